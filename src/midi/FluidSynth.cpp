@@ -1,0 +1,147 @@
+#include "midi/FluidSynth.h"
+
+#include "midi/ShortMessage.h"
+
+#include <fluidsynth.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+void DropLogMessage(int, const char*, void*) {}
+
+// FluidSynth reports each audio driver it cannot open; while we try them in turn those reports
+// are expected, so they are kept quiet.
+class CQuietFluidLog {
+public:
+    CQuietFluidLog()
+    {
+        m_err = fluid_set_log_function(FLUID_ERR, &DropLogMessage, nullptr);
+        m_warn = fluid_set_log_function(FLUID_WARN, &DropLogMessage, nullptr);
+    }
+    ~CQuietFluidLog()
+    {
+        fluid_set_log_function(FLUID_ERR, m_err, nullptr);
+        fluid_set_log_function(FLUID_WARN, m_warn, nullptr);
+    }
+
+private:
+    fluid_log_function_t m_err;
+    fluid_log_function_t m_warn;
+};
+
+} // namespace
+
+std::vector<std::string> CFluidSynth::DefaultSoundFontPaths()
+{
+    return {
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/soundfonts/default.sf2",
+        "/usr/share/soundfonts/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GS.sf2",
+        "/usr/local/share/soundfonts/default.sf2",
+    };
+}
+
+std::string CFluidSynth::FindSoundFont(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        std::ifstream file(path, std::ios::binary);
+        char riff[4] = {};
+        if (file.read(riff, 4) && std::string(riff, 4) == "RIFF") return path;
+    }
+    return {};
+}
+
+CFluidSynth::CFluidSynth() = default;
+
+CFluidSynth::~CFluidSynth()
+{
+    if (m_driver) delete_fluid_audio_driver(m_driver);
+    if (m_synth) delete_fluid_synth(m_synth);
+    if (m_settings) delete_fluid_settings(m_settings);
+}
+
+bool CFluidSynth::Load(const std::string& soundFontPath)
+{
+    if (m_synth || soundFontPath.empty()) return false;
+    m_settings = new_fluid_settings();
+    if (!m_settings) return false;
+    fluid_settings_setnum(m_settings, "synth.sample-rate", kSampleRate);
+    fluid_settings_setint(m_settings, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(m_settings, "audio.periods", kPeriods);
+    fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
+    m_synth = new_fluid_synth(m_settings);
+    if (!m_synth) return false;
+    if (fluid_synth_sfload(m_synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+        delete_fluid_synth(m_synth);
+        m_synth = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool CFluidSynth::StartAudio()
+{
+    if (!m_synth) return false;
+    if (m_driver) return true;
+    // The JACK driver would otherwise try for seconds to start a server of its own.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    CQuietFluidLog quiet;
+    for (const char* name : {"pulseaudio", "alsa", "jack", "sdl2"}) {
+        if (fluid_settings_setstr(m_settings, "audio.driver", name) != FLUID_OK) continue;
+        m_driver = new_fluid_audio_driver(m_settings, m_synth);
+        if (m_driver) {
+            m_driverName = name;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CFluidSynth::Send(std::uint32_t message)
+{
+    if (!m_synth) return 1;
+    const std::uint8_t status = ShortMessageStatus(message);
+    const int channel = status & 0x0F;
+    const int data1 = ShortMessageData1(message) & 0x7F;
+    const int data2 = ShortMessageData2(message) & 0x7F;
+    int result = FLUID_FAILED;
+    switch (status & 0xF0) {
+    case 0x80:
+        result = fluid_synth_noteoff(m_synth, channel, data1);
+        break;
+    case 0x90:
+        result = data2 ? fluid_synth_noteon(m_synth, channel, data1, data2)
+                       : fluid_synth_noteoff(m_synth, channel, data1);
+        break;
+    case 0xA0:
+        result = fluid_synth_key_pressure(m_synth, channel, data1, data2);
+        break;
+    case 0xB0:
+        result = fluid_synth_cc(m_synth, channel, data1, data2);
+        break;
+    case 0xC0:
+        result = fluid_synth_program_change(m_synth, channel, data1);
+        break;
+    case 0xD0:
+        result = fluid_synth_channel_pressure(m_synth, channel, data1);
+        break;
+    case 0xE0:
+        result = fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7));
+        break;
+    default:
+        return 1; // system messages mean nothing to the synth
+    }
+    // A note-off for a note that is not sounding is no failure of the send.
+    return (result == FLUID_OK || (status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) ? 0 : 1;
+}
+
+void CFluidSynth::Render(float* interleaved, int frames)
+{
+    if (!m_synth) return;
+    fluid_synth_write_float(m_synth, frames, interleaved, 0, 2, interleaved, 1, 2);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _fluid_hashtable_t;
+struct _fluid_synth_t;
+struct _fluid_audio_driver_t;
+
+// The built-in General MIDI synthesizer: a FluidSynth synth with one SoundFont loaded.
+// It can render offline (Render) or play through an audio driver (StartAudio).
+class CFluidSynth {
+public:
+    // The places a General MIDI SoundFont is looked for, in order.
+    static std::vector<std::string> DefaultSoundFontPaths();
+    // The first readable file of the list, or "" when there is none.
+    static std::string FindSoundFont(const std::vector<std::string>& paths);
+
+    // Frames per audio period and periods asked of the driver, at kSampleRate.
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kPeriodSize = 128;
+    static constexpr int kPeriods = 2;
+    static constexpr double BufferMilliseconds()
+    {
+        return 1000.0 * kPeriodSize * kPeriods / kSampleRate;
+    }
+
+    CFluidSynth();
+    ~CFluidSynth();
+    CFluidSynth(const CFluidSynth&) = delete;
+    CFluidSynth& operator=(const CFluidSynth&) = delete;
+
+    // Creates the synth and loads the SoundFont. False when either fails.
+    bool Load(const std::string& soundFontPath);
+    // Starts sound through the first audio driver that opens (pulseaudio, alsa, jack, sdl2).
+    // False when none does.
+    bool StartAudio();
+    // The name of the audio driver that plays, or "" before StartAudio succeeded.
+    const std::string& AudioDriverName() const { return m_driverName; }
+
+    // Plays one packed short message. 0 when the synth took it.
+    int Send(std::uint32_t message);
+    // Renders frames of stereo audio, interleaved left and right.
+    void Render(float* interleaved, int frames);
+
+private:
+    _fluid_hashtable_t* m_settings = nullptr;
+    _fluid_synth_t* m_synth = nullptr;
+    _fluid_audio_driver_t* m_driver = nullptr;
+    std::string m_driverName;
+};

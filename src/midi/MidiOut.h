@@ -1,0 +1,56 @@
+#pragma once
+
+#include "midi/MidiBackend.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The program's only way to a MIDI output device. It keeps the names of the devices for the
+// device list, holds the one open device and turns every request into a short message that it
+// hands to the back end at once. Channels (1-16) and programs (1-128) are 1-based here and
+// 0-based on the wire.
+//
+// Devices are named by their device-list position: 0 is the mapper, k >= 1 is device k - 1.
+class CMidiOut {
+public:
+    explicit CMidiOut(CMidiBackend& backend);
+
+    CMidiOut(const CMidiOut&) = delete;
+    CMidiOut& operator=(const CMidiOut&) = delete;
+
+    // Device operations, in the order start-up calls them.
+    int CountDevices();
+    void ListDevices();
+    int Open(int position);
+    void Close();
+
+    // The device count (the mapper not counted) and the names of positions 0 to that count.
+    int DeviceCount() const { return m_deviceCount; }
+    const std::string& DeviceName(int position) const;
+    bool IsOpen() const { return m_hDevice != 0; }
+
+    int NoteOn(int note, int velocity, int channel);
+    int NoteOff(int note, int channel);
+    void SelectVoice(int program, int bankMsb, int bankLsb, int channel);
+    void ProgramChange(int program, int channel);
+    void SetVolume(int value, int channel);
+    void PitchBend(int value, int channel);
+    void SetReverb(int value, int channel);
+    void SetChorus(int value, int channel);
+    void SetPan(int value, int channel);
+    void AllSoundOff(int channel);
+    void ResetControllers(int channel);
+    int SendShort(std::uint32_t message);
+
+    // The longest name a slot holds, in bytes.
+    static constexpr std::size_t kNameBytes = 255;
+
+private:
+    int Send(int status, int data1, int data2);
+
+    CMidiBackend& m_backend;
+    MidiHandle m_hDevice = 0;
+    std::vector<std::string> m_deviceNames; // slot 0 is the mapper
+    int m_deviceCount = 0;
+};

@@ -1,0 +1,103 @@
+#include "midi/RtMidiPorts.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kClientName = "Plinkor";
+constexpr const char* kOutPortName = "out";
+
+RtMidi::Api RtApi(CRtMidiPorts::Api api)
+{
+    return api == CRtMidiPorts::Api::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+}
+
+// RtMidi prints warnings unless told otherwise; an error callback also stops it throwing.
+void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
+
+std::unique_ptr<RtMidiOut> MakeOut(CRtMidiPorts::Api api)
+{
+    try {
+        auto out = std::make_unique<RtMidiOut>(RtApi(api), kClientName);
+        out->setErrorCallback(&IgnoreError, nullptr);
+        return out;
+    } catch (const RtMidiError&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+CRtMidiPorts::CRtMidiPorts(Api api) : m_api(api), m_enumerator(MakeOut(api)) {}
+
+CRtMidiPorts::~CRtMidiPorts() = default;
+
+std::vector<std::string> CRtMidiPorts::PortNames()
+{
+    std::vector<std::string> names;
+    if (!m_enumerator) return names;
+    try {
+        const unsigned count = m_enumerator->getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            std::string name = m_enumerator->getPortName(i);
+            if (!name.empty()) names.push_back(std::move(name));
+        }
+    } catch (const RtMidiError&) {
+        names.clear();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::unique_ptr<CRtMidiConnection> CRtMidiConnection::Open(CRtMidiPorts::Api api,
+                                                           const std::string& name)
+{
+    std::unique_ptr<CRtMidiConnection> connection(new CRtMidiConnection);
+    try {
+        connection->m_out = std::make_unique<RtMidiOut>(RtApi(api), kClientName);
+        connection->m_out->setErrorCallback(
+            [](RtMidiError::Type type, const std::string& text, void* self) {
+                OnError(static_cast<int>(type), text, self);
+            },
+            connection.get());
+        const unsigned count = connection->m_out->getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            if (connection->m_out->getPortName(i) != name) continue;
+            connection->m_failed = false;
+            connection->m_out->openPort(i, kOutPortName);
+            if (connection->m_failed || !connection->m_out->isPortOpen()) return nullptr;
+            return connection;
+        }
+    } catch (const RtMidiError&) {
+    }
+    return nullptr;
+}
+
+CRtMidiConnection::~CRtMidiConnection()
+{
+    if (m_out) {
+        try {
+            m_out->closePort();
+        } catch (const RtMidiError&) {
+        }
+    }
+}
+
+void CRtMidiConnection::OnError(int type, const std::string&, void* self)
+{
+    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+        static_cast<CRtMidiConnection*>(self)->m_failed = true;
+}
+
+int CRtMidiConnection::Send(const unsigned char* bytes, std::size_t length)
+{
+    m_failed = false;
+    try {
+        m_out->sendMessage(bytes, length);
+    } catch (const RtMidiError&) {
+        return 1;
+    }
+    return m_failed ? 1 : 0;
+}

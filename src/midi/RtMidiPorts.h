@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RtMidiOut;
+
+// The MIDI output ports of one RtMidi API (the ALSA sequencer or JACK), under our client name.
+class CRtMidiPorts {
+public:
+    enum class Api { Alsa, Jack };
+
+    // Connects to the API. When the API is not there (no sequencer, no server) the list is
+    // simply empty; nothing throws.
+    explicit CRtMidiPorts(Api api);
+    ~CRtMidiPorts();
+
+    Api GetApi() const { return m_api; }
+    bool Available() const { return m_enumerator != nullptr; }
+    // The names of the output ports now offered, sorted, so positions stay put between runs.
+    std::vector<std::string> PortNames();
+
+private:
+    Api m_api;
+    std::unique_ptr<RtMidiOut> m_enumerator;
+};
+
+// One open connection to a port, found again by its name when it is opened.
+class CRtMidiConnection {
+public:
+    // Opens our output port and connects it to the named port. Null when that fails.
+    static std::unique_ptr<CRtMidiConnection> Open(CRtMidiPorts::Api api, const std::string& name);
+    ~CRtMidiConnection();
+
+    // Sends one message of length bytes. 0 when RtMidi reported no error.
+    int Send(const unsigned char* bytes, std::size_t length);
+
+private:
+    CRtMidiConnection() = default;
+    static void OnError(int type, const std::string& text, void* self);
+
+    std::unique_ptr<RtMidiOut> m_out;
+    bool m_failed = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+// Which notes a device is sounding, followed message by message, so that a reset can turn
+// off exactly those. No allocation while following.
+class CSoundingNotes {
+public:
+    // Follows one packed short message.
+    void Follow(std::uint32_t message);
+    bool IsSounding(int channel0, int note) const { return m_on[Index(channel0, note)]; }
+    bool Any() const { return m_on.any(); }
+
+    // The messages that silence the device, in order: a note-off for every sounding note,
+    // then, on every channel, sustain off and All Notes Off. Clears the table.
+    std::vector<std::uint32_t> TakeResetMessages();
+
+private:
+    static std::size_t Index(int channel0, int note)
+    {
+        return static_cast<std::size_t>(channel0) * 128 + static_cast<std::size_t>(note);
+    }
+    std::bitset<16 * 128> m_on;
+};

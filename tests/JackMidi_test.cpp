@@ -1,0 +1,122 @@
+#include "midi/LinuxMidiBackend.h"
+#include "midi/MidiOut.h"
+#include "support/JackServer.h"
+#include "support/MessageRecorder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+int PositionOf(const CMidiOut& out, const std::string& name)
+{
+    for (int position = 0; position <= out.DeviceCount(); ++position)
+        if (out.DeviceName(position) == name) return position;
+    return -1;
+}
+
+} // namespace
+
+class JackBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start()) << "jackd -d dummy did not start";
+        ASSERT_TRUE(m_sink.Start(m_server)) << "the JACK MIDI sink did not start";
+    }
+    void TearDown() override
+    {
+        m_sink.Stop();
+        m_server.Stop();
+    }
+    CJackServer m_server;
+    CJackSink m_sink;
+};
+
+TEST_F(JackBackendTest, MessagesArriveAtTheSinkByteForByteInOrder)
+{
+    CMessageRecorder messages;
+    CLinuxMidiBackend backend;
+    CMidiOut out(backend);
+    ASSERT_EQ(out.CountDevices(), 1);
+    out.ListDevices();
+    EXPECT_EQ(out.DeviceName(1), "Built-in Synth (FluidSynth)");
+    const int position = PositionOf(out, CJackSink::kPortName);
+    ASSERT_GT(position, 1) << "the sink's port is listed after the built-in synth";
+
+    ASSERT_EQ(out.Open(position), 1);
+    out.SelectVoice(5, 1, 3, 2);
+    out.NoteOn(60, 100, 2);
+    out.PitchBend(16383, 2);
+    out.NoteOn(60, 0, 2);
+
+    std::vector<std::string> received;
+    std::string line;
+    for (int i = 0; i < 6 && m_sink.Next(line); ++i) received.push_back(line);
+    EXPECT_THAT(received, ElementsAre("b1 00 01", "b1 20 03", "c1 04", "91 3c 64", "e1 7f 7f",
+                                      "91 3c 00"));
+
+    // Closing resets the device: the held note gets its note-off, then every channel gets
+    // sustain off and All Notes Off.
+    out.NoteOn(64, 90, 1);
+    ASSERT_TRUE(m_sink.Next(line));
+    EXPECT_EQ(line, "90 40 5a");
+    out.Close();
+    ASSERT_TRUE(m_sink.Next(line));
+    EXPECT_EQ(line, "80 40 00");
+    for (int channel0 = 0; channel0 < 16; ++channel0) {
+        char sustain[16], allOff[16];
+        std::snprintf(sustain, sizeof sustain, "b%x 40 00", channel0);
+        std::snprintf(allOff, sizeof allOff, "b%x 7b 00", channel0);
+        ASSERT_TRUE(m_sink.Next(line));
+        EXPECT_EQ(line, sustain);
+        ASSERT_TRUE(m_sink.Next(line));
+        EXPECT_EQ(line, allOff);
+    }
+    EXPECT_THAT(messages.Texts(), IsEmpty());
+}
+
+TEST_F(JackBackendTest, APortThatVanishedFailsQuietly)
+{
+    CMessageRecorder messages;
+    CLinuxMidiBackend backend;
+    CMidiOut out(backend);
+    ASSERT_EQ(out.CountDevices(), 1);
+    out.ListDevices();
+    const int position = PositionOf(out, CJackSink::kPortName);
+    ASSERT_GT(position, 0);
+    ASSERT_EQ(out.Open(position), 1);
+
+    m_sink.Stop();
+    for (int i = 0; i < 1000; ++i) out.NoteOn(60, i % 2 ? 100 : 0, 1);
+    out.Close();
+
+    // Reopening a port that is gone fails with the program's message.
+    EXPECT_EQ(out.Open(position), 0);
+    EXPECT_EQ(messages.Texts().size(), 1u);
+
+    // And when the server itself goes away, sends still only fail.
+    ASSERT_TRUE(m_sink.Start(m_server));
+    ASSERT_EQ(out.Open(position), 1);
+    m_server.Stop();
+    for (int i = 0; i < 1000; ++i) out.NoteOn(60, i % 2 ? 100 : 0, 1);
+    out.Close();
+}
+
+TEST_F(JackBackendTest, TheMapperPlaysTheBuiltInSynthThroughJack)
+{
+    CMessageRecorder messages;
+    CLinuxMidiBackend backend;
+    CMidiOut out(backend);
+    ASSERT_EQ(out.CountDevices(), 1);
+    out.ListDevices();
+    EXPECT_EQ(out.Open(0), 1) << "with a JACK server the synth has an audio output";
+    EXPECT_THAT(messages.Texts(), IsEmpty());
+    EXPECT_EQ(out.NoteOn(60, 100, 1), 0);
+    out.Close();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A program run as a child process, with its standard output read through a pipe. It is
+// stopped by its process id when the object goes.
+class CChildProcess {
+public:
+    CChildProcess() = default;
+    ~CChildProcess();
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Starts argv[0] (looked up on PATH) with extra environment entries NAME=VALUE.
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    // Ends the process (SIGTERM, then SIGKILL after a second) and reaps it.
+    void Stop();
+    bool Running();
+    pid_t Pid() const { return m_pid; }
+
+    // Reads one line of standard output, waiting at most timeout. False on time-out or end.
+    bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_pending;
+};
+
+// Where a program built by this project lives, from the environment the tests run in.
+std::string BuiltProgram(const char* variable, const char* fallback);

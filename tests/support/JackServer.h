@@ -1,0 +1,38 @@
+#pragma once
+
+#include "support/ChildProcess.h"
+
+#include <string>
+
+// A JACK server on the dummy driver (no sound card needed), under a name of its own so that
+// tests can run side by side. While it runs, JACK_DEFAULT_SERVER names it, so the JACK clients
+// this process makes find it. Stopped by its process id.
+class CJackServer {
+public:
+    CJackServer();
+    ~CJackServer();
+
+    // Starts jackd and waits until it takes clients. False when jackd is missing or fails.
+    bool Start();
+    void Stop();
+    const std::string& Name() const { return m_name; }
+
+private:
+    std::string m_name;
+    CChildProcess m_process;
+};
+
+// The project's JACK MIDI sink (tests/support/jack_sink.cpp): one MIDI input port
+// "plinkor_sink:in", each message it receives printed as a line of hex bytes.
+class CJackSink {
+public:
+    bool Start(const CJackServer& server);
+    // The next message received, as "90 3c 64"; false when none arrives within timeout.
+    bool Next(std::string& line, int timeoutMs = 2000) { return m_process.ReadLine(line, std::chrono::milliseconds(timeoutMs)); }
+    void Stop() { m_process.Stop(); }
+
+    static constexpr const char* kPortName = "plinkor_sink:in";
+
+private:
+    CChildProcess m_process;
+};

@@ -1,0 +1,76 @@
+// A JACK client with one MIDI input port, "plinkor_sink:in". It prints "ready" once the port
+// is there, then every MIDI message it receives as a line of hex bytes, in order of arrival.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+jack_port_t* g_port = nullptr;
+jack_ringbuffer_t* g_queue = nullptr;
+std::atomic<bool> g_quit{false};
+
+int Process(jack_nframes_t frames, void*)
+{
+    void* buffer = jack_port_get_buffer(g_port, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+        unsigned char size = static_cast<unsigned char>(event.size > 255 ? 255 : event.size);
+        if (jack_ringbuffer_write_space(g_queue) < 1u + size) continue;
+        jack_ringbuffer_write(g_queue, reinterpret_cast<const char*>(&size), 1);
+        jack_ringbuffer_write(g_queue, reinterpret_cast<const char*>(event.buffer), size);
+    }
+    return 0;
+}
+
+void OnSignal(int)
+{
+    g_quit = true;
+}
+
+} // namespace
+
+int main()
+{
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    jack_client_t* client = jack_client_open("plinkor_sink", JackNoStartServer, nullptr);
+    if (!client) {
+        std::fprintf(stderr, "jack_sink: no JACK server\n");
+        return 1;
+    }
+    g_queue = jack_ringbuffer_create(1 << 16);
+    g_port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, Process, nullptr);
+    if (!g_port || jack_activate(client) != 0) {
+        std::fprintf(stderr, "jack_sink: cannot activate\n");
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!g_quit) {
+        unsigned char size = 0;
+        if (jack_ringbuffer_read_space(g_queue) >= 1 &&
+            jack_ringbuffer_peek(g_queue, reinterpret_cast<char*>(&size), 1) == 1 &&
+            jack_ringbuffer_read_space(g_queue) >= 1u + size) {
+            unsigned char bytes[256];
+            jack_ringbuffer_read_advance(g_queue, 1);
+            jack_ringbuffer_read(g_queue, reinterpret_cast<char*>(bytes), size);
+            for (unsigned i = 0; i < size; ++i) std::printf(i ? " %02x" : "%02x", bytes[i]);
+            std::printf("\n");
+            std::fflush(stdout);
+            continue;
+        }
+        usleep(1000);
+    }
+    jack_client_close(client);
+    jack_ringbuffer_free(g_queue);
+    return 0;
+}
