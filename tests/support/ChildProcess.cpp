@@ -113,9 +113,3 @@ bool CChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeou
         m_pending.append(buffer, static_cast<std::size_t>(n));
     }
 }
-
-std::string BuiltProgram(const char* variable, const char* fallback)
-{
-    const char* value = std::getenv(variable);
-    return value && *value ? value : fallback;
-}

@@ -29,6 +29,3 @@ private:
     int m_out = -1;
     std::string m_pending;
 };
-
-// Where a program built by this project lives, from the environment the tests run in.
-std::string BuiltProgram(const char* variable, const char* fallback);

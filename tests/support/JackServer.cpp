@@ -39,7 +39,7 @@ void CJackServer::Stop()
 
 bool CJackSink::Start(const CJackServer& server)
 {
-    const std::string sink = BuiltProgram("PLINKOR_JACK_SINK", "plinkor_jack_sink");
+    const std::string sink = PLINKOR_JACK_SINK_PATH;
     if (!m_process.Start({sink}, {"JACK_DEFAULT_SERVER=" + server.Name(), "JACK_NO_START_SERVER=1"}))
         return false;
     std::string line;

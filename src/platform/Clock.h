@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// The program's clocks: a high-resolution performance counter (recorded times) and the
+// millisecond tick count (playback), both from the same steady source. Code reaches them
+// through this interface so that tests can drive time.
+class CClock {
+public:
+    virtual ~CClock() = default;
+    // The counter's reading and its counts per second.
+    virtual std::int64_t Counter() const = 0;
+    virtual std::int64_t Frequency() const = 0;
+    // Milliseconds since an arbitrary start, wrapping at 2^32.
+    std::uint32_t TickCount() const
+    {
+        return static_cast<std::uint32_t>(Counter() / (Frequency() / 1000));
+    }
+};
+
+// The machine's steady clock, counting nanoseconds.
+CClock& SystemClock();
+
+// A clock that stands still until told to move, for tests.
+class CManualClock final : public CClock {
+public:
+    static constexpr std::int64_t kFrequency = 1'000'000'000;
+    std::int64_t Counter() const override { return m_now; }
+    std::int64_t Frequency() const override { return kFrequency; }
+    void Advance(double seconds) { m_now += static_cast<std::int64_t>(seconds * kFrequency); }
+    void AdvanceCounts(std::int64_t counts) { m_now += counts; }
+
+private:
+    std::int64_t m_now = 1'000'000'000;
+};
