@@ -2,11 +2,12 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 void InstallFontSubstitutes()
 {
     QFont::insertSubstitutions(QString::fromUtf8(kDialogFontFace),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+                               QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
     QFont::insertSubstitutions(QString::fromUtf8(kFixedFontFace),
-                               {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
+                               QStringList{QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
 }
