@@ -18,7 +18,8 @@ CChildProcess::~CChildProcess()
     Stop();
 }
 
-bool CChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+bool CChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          bool quiet)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -37,6 +38,7 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const std::vecto
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // Its own process group, so that a stop reaches whatever it starts.

@@ -14,8 +14,10 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
-    // Starts argv[0] (looked up on PATH) with extra environment entries NAME=VALUE.
-    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    // Starts argv[0] (looked up on PATH) with extra environment entries NAME=VALUE. A quiet
+    // child's standard error goes nowhere.
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+               bool quiet = false);
     // Ends the process (SIGTERM, then SIGKILL after a second) and reaps it.
     void Stop();
     bool Running();

@@ -18,12 +18,13 @@ CJackServer::~CJackServer()
 bool CJackServer::Start()
 {
     if (!m_process.Start({"jackd", "--no-realtime", "-n", m_name, "-d", "dummy", "-r", "48000",
-                          "-p", "64"}))
+                          "-p", "64"},
+                         {}, true))
         return false;
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     CChildProcess wait;
-    if (!wait.Start({"jack_wait", "-w", "-t", "10", "-s", m_name})) return false;
+    if (!wait.Start({"jack_wait", "-w", "-t", "10", "-s", m_name}, {}, true)) return false;
     std::string line;
     bool up = false;
     while (wait.ReadLine(line, std::chrono::seconds(12)))
