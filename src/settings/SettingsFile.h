@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// The settings file (Part 5.1): "Plinkor.ini" in the directory current at start-up, sections
+// The settings file: "Plinkor.ini" in the directory current at start-up, sections
 // "General" and "Record". The main window computes the path once, with
 // IniPathIn(CurrentDirectory()), keeps it in m_iniPath and hands it to every call here.
 
@@ -25,7 +25,7 @@ std::string IniPathIn(const std::string& directory);
 // Cuts a text to kSavePathMaxBytes bytes, without leaving a split UTF-8 character at its end.
 std::string CutSavePath(std::string text);
 
-// Reads the twelve keys in the order of Part 5.1 into their fields, then sets the fixed fields
+// Reads the twelve keys, section "General" first, into their fields, then sets the fixed fields
 // of record: resolution 120, metronome channel 10, metronome program 1. Missing file, section,
 // key or an empty value give the default. savePath is cut with CutSavePath. The values of
 // "Temp" (1 to 480), "Beat" (1 to 16), "Velocity" and "AttackVel" (0 to 127), "Tone" and

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "midi/MidiOut.h"
+#include "panels/PanelOwner.h"
+#include "platform/DialogBuilder.h"
+#include "play/KeyStateTable.h"
+#include "play/VoiceSettings.h"
+#include "record/RecordSettings.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class CButtonBar;
+class CKeyWnd;
+class CLcdWnd;
+class CMidiBackend;
+class CUpDown;
+class QComboBox;
+class QLineEdit;
+class QSlider;
+
+// The main window. It owns every piece of the program's state for the whole run and is the hub
+// through which keys, controls, the tool bars and the panels reach the rest of the program.
+// Its member functions live beside the concern they serve: start-up and the window here in
+// app/, keys and voice controls in play/, the transport in record/, the setup in settings/.
+class CMainDlg : public QDialog, public CPanelOwner {
+    Q_OBJECT
+public:
+    explicit CMainDlg(CMidiBackend& backend);
+    ~CMainDlg() override;
+
+    // Start-up: builds the tool bars, reads the settings, opens the device, fills the lists,
+    // sends the initial voice and creates the panels. False after a tool-bar failure.
+    bool OnInitDialog();
+    // True when start-up asked for the window to end (no device, or it could not be opened).
+    bool EndRequested() const { return m_endRequested; }
+
+    // Closing: the port is reset and closed, then the window ends.
+    void OnCancel();
+
+    // The pre-translation hook of every key message for this window and its children.
+    // Nonzero when the message is swallowed.
+    int PreTranslateMessage(const KeyMessage& message) override;
+    void ShowPopupMenu(const QPoint& screenPoint) override;
+
+    // Sends the note of a base note with the key shift and octave shift; returns that note.
+    int PlayNote(int baseNote, int press);
+    void OnOctave();
+    void OnAllNotesOff();
+    void OnStayOnTop();
+    void OnPitchReset();
+    void OnSelchangeDevice();
+    void OnSelchangeChannel();
+    void OnSelchangeProgram();
+    void OnChangeBankMsb();
+    void OnChangeBankLsb();
+    void OnVScroll(QObject* control);
+    void OnHScroll(QObject* control);
+    void OnAbout();
+    void OnSetup();
+    void OnPlay();
+    void OnRecord();
+    void OnStop();
+    void OnSave();
+
+    // Copies the octave buttons and the bank boxes into the members (true) or back (false).
+    void UpdateData(bool saveAndValidate);
+
+    // The window's parts, for the program and its tests.
+    const CDialogControls& Controls() const { return m_controls; }
+    CButtonBar* ToolBar() const { return m_wndToolBar; }
+    CButtonBar* PinBar() const { return m_wndPinBar; }
+    CKeyWnd* KeyWnd() const { return m_pKeyWnd; }
+    CLcdWnd* LcdWnd() const { return m_pLcdWnd; }
+
+    // Members, in the order the program declares them.
+    CButtonBar* m_wndToolBar = nullptr;
+    CButtonBar* m_wndPinBar = nullptr;
+    std::string m_iniPath;
+    VoiceSettings m_voice;
+    RecordSettings m_record;
+    CMidiOut m_midiOut;
+    CKeyWnd* m_pKeyWnd = nullptr;
+    CLcdWnd* m_pLcdWnd = nullptr;
+    KeyStateTable m_keyState;
+    std::uint32_t m_lcdColor = 0x0080FF;
+    int m_deviceIndex = 0;
+    std::string m_savePath;
+    std::int64_t m_clockMark = 0;
+    int m_octave = -1;
+    std::string m_bankLsbText;
+    std::string m_bankMsbText;
+    QIcon m_hIcon;
+
+    // Bound controls.
+    QComboBox* m_channelList = nullptr;
+    CUpDown* m_reverbSpin = nullptr;
+    CUpDown* m_chorusSpin = nullptr;
+    CUpDown* m_panSpin = nullptr;
+    CUpDown* m_shiftSpin = nullptr;
+    CUpDown* m_velocitySpin = nullptr;
+    QComboBox* m_programList = nullptr;
+    QSlider* m_pitchSlider = nullptr;
+    QSlider* m_volumeSlider = nullptr;
+    QComboBox* m_deviceList = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void reject() override;
+
+private:
+    void DoDataExchange();
+    bool CreateToolBars();
+    void LoadSettings();
+    void InvalidateKeyWnd();
+    void InvalidateLcdWnd();
+    void CreatePanels();
+    void ConnectControls();
+    // Sends a note-on (velocity from the velocity up-down, or 0 for a release) and records it.
+    void SendNote(int note, int press);
+    // Appends a message just sent to the take while one is being recorded.
+    void RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    void ReleaseHeldKeys();
+    bool IsOwnKeyEvent(QObject* watched) const;
+
+    CDialogControls m_controls;
+    bool m_endRequested = false;
+    bool m_started = false; // start-up has run to its end
+    // The note each key started, by virtual-key code, so its release ends that note whatever
+    // the octave or shift is by then; -1 while the key is up.
+    std::array<std::int16_t, 256> m_heldNote;
+};

@@ -1,0 +1,28 @@
+#include "support/MainDlgFixture.h"
+
+#include <QApplication>
+#include <QWidget>
+
+void MainDlgFixture::SetUp()
+{
+    m_dlg = std::make_unique<CMainDlg>(m_backend);
+}
+
+void MainDlgFixture::TearDown()
+{
+    m_dlg.reset();
+}
+
+void MainDlgFixture::Start()
+{
+    ASSERT_TRUE(m_dlg->OnInitDialog());
+}
+
+void MainDlgFixture::ShowWithFocus(QWidget* widget)
+{
+    m_dlg->show();
+    QApplication::setActiveWindow(m_dlg.get());
+    m_dlg->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}

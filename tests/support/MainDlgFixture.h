@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/MainDlg.h"
+#include "midi/RecordingMidiBackend.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A main window started in a fresh, empty directory (so with no settings file) on a recording
+// back end with two devices. Message boxes are recorded, not shown.
+class MainDlgFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the window; the settings file may be written into Dir() before.
+    void Start();
+    // Shows the window, makes it active and gives the focus to widget.
+    void ShowWithFocus(QWidget* widget);
+
+    CTempDir m_dir;
+    CMessageRecorder m_messages;
+    CRecordingMidiBackend m_backend{{"Synth A", "Port B"}};
+    std::unique_ptr<CMainDlg> m_dlg;
+};
