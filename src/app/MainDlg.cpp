@@ -86,7 +86,8 @@ void CMainDlg::UpdateData(bool saveAndValidate)
 bool CMainDlg::CreateToolBars()
 {
     std::vector<CButtonBar::Button> buttons;
-    for (int command : MainToolbarCommands()) buttons.push_back({command, ToolbarIcon(command)});
+    for (int command : MainToolbarCommands())
+        buttons.push_back({command, CrispIcon(ToolbarPicture(command))});
     m_wndToolBar = new CButtonBar(QSize(16, 15), buttons, this);
     m_wndToolBar->setObjectName(QStringLiteral("toolBar128"));
     // Sized for its six buttons in one row, twice the height of a row; the wrap after the third
@@ -109,7 +110,7 @@ bool CMainDlg::CreateToolBars()
     m_wndToolBar->EnableButton(kIdPlay, false);
     m_wndToolBar->show();
 
-    m_wndPinBar = new CButtonBar(QSize(14, 10), {{kIdStayOnTop, ToolbarIcon(kIdStayOnTop)}}, this);
+    m_wndPinBar = new CButtonBar(QSize(14, 10), {{kIdStayOnTop, PinIcon()}}, this);
     m_wndPinBar->setObjectName(QStringLiteral("toolBar141"));
     m_wndPinBar->setGeometry(QRect(kPinBarPos, m_wndPinBar->OneRowSize()));
     m_wndPinBar->SetCheckButton(kIdStayOnTop);

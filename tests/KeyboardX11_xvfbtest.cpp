@@ -1,0 +1,84 @@
+// Real key events from a real X server: xdotool presses keys by keycode through XTEST, the X
+// server repeats a held key as it does for a user, and Qt's xcb platform delivers what it gets.
+#include "res/DialogTemplates.h"
+#include "support/ChildProcess.h"
+#include "support/MainDlgFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+class KeyboardX11Test : public MainDlgFixture {
+protected:
+    void SetUp() override
+    {
+        MainDlgFixture::SetUp();
+        Start();
+        m_dlg->show();
+        m_dlg->activateWindow();
+        m_dlg->raise();
+        // Wait until the window has the X input focus.
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_dlg->isActiveWindow() && timer.elapsed() < 5000) {
+            m_dlg->activateWindow();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        ASSERT_TRUE(m_dlg->isActiveWindow()) << "the window never got the keyboard";
+        m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus();
+        QApplication::processEvents();
+        m_backend.Clear();
+    }
+
+    // Runs xdotool with the given commands while the window goes on handling events.
+    void XdoTool(const std::vector<std::string>& commands)
+    {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), commands.begin(), commands.end());
+        CChildProcess xdotool;
+        ASSERT_TRUE(xdotool.Start(argv));
+        QElapsedTimer timer;
+        timer.start();
+        while (xdotool.Running() && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Let the last events arrive.
+        for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+} // namespace
+
+TEST_F(KeyboardX11Test, AHeldKeySendsOneNoteOnAndOneRelease)
+{
+    // Held for longer than the server's auto-repeat delay.
+    XdoTool({"keydown", "52", "sleep", "1.5", "keyup", "52"});
+    EXPECT_THAT(m_backend.Messages(), ElementsAre(0x00643090u, 0x00003090u));
+    EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
+    EXPECT_EQ(m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->text(), "0");
+}
+
+TEST_F(KeyboardX11Test, SeveralHeldKeysEachSoundOnceAndReleaseOnce)
+{
+    // Z, S and the top-row Q held together, then released in another order.
+    XdoTool({"keydown", "52", "keydown", "39", "keydown", "24", "sleep", "1.2", "keyup", "39",
+             "keyup", "52", "keyup", "24"});
+    EXPECT_THAT(m_backend.Messages(),
+                ElementsAreArray({0x00643090u, 0x00643190u, 0x00643590u, 0x00003190u, 0x00003090u,
+                                  0x00003590u}));
+}
+
+TEST_F(KeyboardX11Test, KeysPlayByPositionAndGapKeysDoNothing)
+{
+    // The digit row's 2 plays, its 1 is a gap key; keypad 1 types into the bank box.
+    XdoTool({"key", "77", "key", "11", "key", "10", "key", "87"}); // Num Lock on first
+    EXPECT_THAT(m_backend.Messages(),
+                ElementsAre(0x00643690u, 0x00003690u, 0x000100B0u, 0x000020B0u, 0x000000C0u));
+    EXPECT_EQ(m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->text(), "01");
+}
