@@ -11,7 +11,8 @@
 
 // Cost of the recording step on the machine's clock: one counter reading, the tick
 // computation and the store.
-static void BM_RecordOneEvent(benchmark::State& state) {
+static void BM_RecordOneEvent(benchmark::State& state)
+{
     auto buffer = std::make_unique<CRecordBuffer>(SystemClock());
     RecordSettings settings;
     buffer->Begin(settings, SystemClock().Counter());
@@ -32,7 +33,8 @@ BENCHMARK(BM_RecordOneEvent);
 // A full take of 65,535 events at irregular intervals: the largest distance, in ticks, between
 // an event's stored time (the sum of the deltas up to it) and the moment it was played.
 // Goal: at most half a tick.
-static void BM_FullTakeTimingError(benchmark::State& state) {
+static void BM_FullTakeTimingError(benchmark::State& state)
+{
     const int tempo = static_cast<int>(state.range(0));
     CManualClock clock;
     auto buffer = std::make_unique<CRecordBuffer>(clock);

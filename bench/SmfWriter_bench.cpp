@@ -14,7 +14,8 @@ namespace {
 
 // A full take: 65,535 events alternating between two channels, so that half of them carry
 // their status byte, with deltas of one and two bytes.
-std::unique_ptr<CRecordBuffer> FullTake(CManualClock& clock) {
+std::unique_ptr<CRecordBuffer> FullTake(CManualClock& clock)
+{
     auto buffer = std::make_unique<CRecordBuffer>(clock);
     buffer->Begin(RecordSettings{}, clock.Counter());
     for (std::uint32_t i = 0; i < CRecordBuffer::kCapacity; ++i) {
@@ -26,7 +27,8 @@ std::unique_ptr<CRecordBuffer> FullTake(CManualClock& clock) {
 
 } // namespace
 
-static void BM_BuildFullTake(benchmark::State& state) {
+static void BM_BuildFullTake(benchmark::State& state)
+{
     CManualClock clock;
     const auto buffer = FullTake(clock);
     std::size_t size = 0;
@@ -40,7 +42,8 @@ static void BM_BuildFullTake(benchmark::State& state) {
 BENCHMARK(BM_BuildFullTake)->Unit(benchmark::kMillisecond);
 
 // Saving a full take to disk, flushed and renamed into place. Goal: at most 20 ms.
-static void BM_SaveFullTake(benchmark::State& state) {
+static void BM_SaveFullTake(benchmark::State& state)
+{
     CManualClock clock;
     const auto buffer = FullTake(clock);
     std::string folder = (std::filesystem::temp_directory_path() / "plinkor-bench-XXXXXX").string();

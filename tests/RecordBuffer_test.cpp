@@ -13,13 +13,15 @@ namespace {
 
 constexpr std::int64_t kSecond = CManualClock::kFrequency;
 
-auto Fields(const RecordSettings& s) {
+auto Fields(const RecordSettings& s)
+{
     return std::tie(s.metroChannel, s.metroProgram, s.clickVelocity, s.metroVolume, s.clickNote,
                     s.metroOff, s.accentOn, s.accentVelocity, s.accentNote, s.tempo, s.beatsPerBar,
                     s.resolution, s.beat, s.bar, s.doubleSpeed);
 }
 
-RecordSettings Settings(int tempo, bool doubleSpeed) {
+RecordSettings Settings(int tempo, bool doubleSpeed)
+{
     RecordSettings settings;
     settings.tempo = tempo;
     settings.doubleSpeed = doubleSpeed ? 1 : 0;
@@ -34,7 +36,8 @@ struct Take {
 
 } // namespace
 
-TEST(RecordBuffer, ElapsedTicksCountsFromTickZeroAtTheTakesTempoRoundedToNearest) {
+TEST(RecordBuffer, ElapsedTicksCountsFromTickZeroAtTheTakesTempoRoundedToNearest)
+{
     struct Case {
         int tempo;
         bool doubleSpeed;
@@ -67,7 +70,8 @@ TEST(RecordBuffer, ElapsedTicksCountsFromTickZeroAtTheTakesTempoRoundedToNearest
     }
 }
 
-TEST(RecordBuffer, BeginStartsAnEmptyOpenTakeWithACopyOfTheSettings) {
+TEST(RecordBuffer, BeginStartsAnEmptyOpenTakeWithACopyOfTheSettings)
+{
     Take take;
     CRecordBuffer& buffer = *take.buffer;
     buffer.Reset();
@@ -103,7 +107,8 @@ TEST(RecordBuffer, BeginStartsAnEmptyOpenTakeWithACopyOfTheSettings) {
     EXPECT_EQ(buffer.ElapsedTicks(), 0u);
 }
 
-TEST(RecordBuffer, RecordStoresTheMessageBytesWithTheDeltaToThePreviousEvent) {
+TEST(RecordBuffer, RecordStoresTheMessageBytesWithTheDeltaToThePreviousEvent)
+{
     Take take;
     CRecordBuffer& buffer = *take.buffer;
     buffer.Begin(Settings(120, false), take.clock.Counter());
@@ -133,7 +138,8 @@ TEST(RecordBuffer, RecordStoresTheMessageBytesWithTheDeltaToThePreviousEvent) {
     }
 }
 
-TEST(RecordBuffer, TimesAreMeasuredFromTickZeroEvenWhenItIsNotTheMomentOfBegin) {
+TEST(RecordBuffer, TimesAreMeasuredFromTickZeroEvenWhenItIsNotTheMomentOfBegin)
+{
     Take take;
     CRecordBuffer& buffer = *take.buffer;
     // The downbeat is due 10 ms after the take is set up.
@@ -158,7 +164,8 @@ TEST(RecordBuffer, TimesAreMeasuredFromTickZeroEvenWhenItIsNotTheMomentOfBegin) 
     EXPECT_EQ(buffer.Events()[5].delta, 0u);
 }
 
-TEST(RecordBuffer, StoredTimesStayWithinHalfATickOfTheTruthOverAFullTake) {
+TEST(RecordBuffer, StoredTimesStayWithinHalfATickOfTheTruthOverAFullTake)
+{
     struct Case {
         int tempo;
         bool doubleSpeed;
@@ -201,7 +208,8 @@ TEST(RecordBuffer, StoredTimesStayWithinHalfATickOfTheTruthOverAFullTake) {
     }
 }
 
-TEST(RecordBuffer, AClosedTakeKeepsItsEventsAndTakesNoMore) {
+TEST(RecordBuffer, AClosedTakeKeepsItsEventsAndTakesNoMore)
+{
     Take take;
     CRecordBuffer& buffer = *take.buffer;
     buffer.Begin(Settings(120, false), take.clock.Counter());

@@ -8,14 +8,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,7 +27,6 @@
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 namespace {
 
@@ -34,17 +35,19 @@ const std::string kSaveFailed = "ファイルの保存に失敗しました。";
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class CTempFolder {
 public:
-    CTempFolder() {
+    CTempFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "plinkor-smf-XXXXXX").string();
         if (mkdtemp(pattern.data())) m_path = pattern;
     }
-    ~CTempFolder() {
+    ~CTempFolder()
+    {
         std::error_code error;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
         fs::remove_all(m_path, error);
     }
     const fs::path& Path() const { return m_path; }
-    std::vector<std::string> Names() const {
+    std::vector<std::string> Names() const
+    {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_path))
             names.push_back(entry.path().filename().string());
@@ -56,15 +59,25 @@ private:
     fs::path m_path;
 };
 
-Bytes ReadFile(const fs::path& path) {
+Bytes ReadFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const fs::path& path, const Bytes& bytes) {
+void WriteFile(const fs::path& path, const Bytes& bytes)
+{
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes whole;
+    for (const Bytes& part : parts)
+        whole.insert(whole.end(), part.begin(), part.end());
+    return whole;
 }
 
 // A take recorded through the buffer with a clock the test moves.
@@ -74,7 +87,8 @@ struct Take {
 
     explicit Take(const RecordSettings& settings = {}) { buffer->Begin(settings, clock.Counter()); }
     // The initial events of a take with the default voice on channel 1.
-    void DefaultVoice() {
+    void DefaultVoice()
+    {
         const std::uint32_t voice[] = {
             PackShortMessage(0xC0, 0, 0),     PackShortMessage(0xB0, 0x00, 0),
             PackShortMessage(0xB0, 0x20, 0),  PackShortMessage(0xB0, 0x07, 100),
@@ -103,7 +117,8 @@ const Bytes kWorkedExample = {0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06,
                               0x81, 0x70, 0x3C, 0x00,                   // delta 240, release
                               0x00, 0xFF, 0x2F, 0x00};                  // end of track
 
-void RecordWorkedExample(Take& take) {
+void RecordWorkedExample(Take& take)
+{
     take.DefaultVoice();
     take.clock.Advance(0.5);
     take.buffer->Record(PackShortMessage(0x90, 60, 100));
@@ -112,7 +127,8 @@ void RecordWorkedExample(Take& take) {
 }
 
 // A take long enough that its file is several kilobytes.
-void RecordManyNotes(Take& take, int notes) {
+void RecordManyNotes(Take& take, int notes)
+{
     take.DefaultVoice();
     for (int i = 0; i < notes; ++i) {
         take.clock.Advance(0.1);
@@ -124,7 +140,8 @@ void RecordManyNotes(Take& take, int notes) {
 
 } // namespace
 
-TEST(SmfWriter, ARecordedTakeGivesTheExpectedFileByteForByte) {
+TEST(SmfWriter, ARecordedTakeGivesTheExpectedFileByteForByte)
+{
     Take take;
     RecordWorkedExample(take);
     EXPECT_EQ(BuildSmf(*take.buffer), kWorkedExample);
@@ -138,7 +155,8 @@ TEST(SmfWriter, ARecordedTakeGivesTheExpectedFileByteForByte) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-TEST(SmfWriter, HeaderCarriesTheTakesBeatsPerBarTempoAndResolution) {
+TEST(SmfWriter, HeaderCarriesTheTakesBeatsPerBarTempoAndResolution)
+{
     struct Case {
         int tempo;
         int beatsPerBar;
@@ -155,54 +173,14 @@ TEST(SmfWriter, HeaderCarriesTheTakesBeatsPerBarTempoAndResolution) {
         settings.beatsPerBar = static_cast<std::int8_t>(c.beatsPerBar);
         const Bytes file = BuildSmf({}, settings);
         const auto n = static_cast<std::uint8_t>(c.beatsPerBar);
-        EXPECT_THAT(file, ElementsAreArray<std::uint8_t>({0x4D,
-                                                          0x54,
-                                                          0x68,
-                                                          0x64,
-                                                          0x00,
-                                                          0x00,
-                                                          0x00,
-                                                          0x06,
-                                                          0x00,
-                                                          0x00,
-                                                          0x00,
-                                                          0x01,
-                                                          0x00,
-                                                          0x78,
-                                                          0x4D,
-                                                          0x54,
-                                                          0x72,
-                                                          0x6B,
-                                                          0x00,
-                                                          0x00,
-                                                          0x00,
-                                                          25,
-                                                          0x00,
-                                                          0xFF,
-                                                          0x58,
-                                                          0x04,
-                                                          n,
-                                                          0x02,
-                                                          0x18,
-                                                          0x08,
-                                                          0x00,
-                                                          0xFF,
-                                                          0x59,
-                                                          0x02,
-                                                          0x00,
-                                                          0x00,
-                                                          0x00,
-                                                          0xFF,
-                                                          0x51,
-                                                          0x03,
-                                                          c.tempoBytes[0],
-                                                          c.tempoBytes[1],
-                                                          c.tempoBytes[2],
-                                                          0x00,
-                                                          0xFF,
-                                                          0x2F,
-                                                          0x00}))
-            << "tempo " << c.tempo;
+        const Bytes expected = Join(
+            {{0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x78},
+             {0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 25},
+             {0x00, 0xFF, 0x58, 0x04, n, 0x02, 0x18, 0x08},
+             {0x00, 0xFF, 0x59, 0x02, 0x00, 0x00},
+             {0x00, 0xFF, 0x51, 0x03, c.tempoBytes[0], c.tempoBytes[1], c.tempoBytes[2]},
+             {0x00, 0xFF, 0x2F, 0x00}});
+        EXPECT_EQ(file, expected) << "tempo " << c.tempo;
     }
 
     // The division is the low byte of the take's resolution.
@@ -211,7 +189,8 @@ TEST(SmfWriter, HeaderCarriesTheTakesBeatsPerBarTempoAndResolution) {
     EXPECT_EQ(BuildSmf({}, settings)[13], 96);
 }
 
-TEST(SmfWriter, VariableLengthQuantities) {
+TEST(SmfWriter, VariableLengthQuantities)
+{
     struct Case {
         std::uint32_t delta;
         Bytes bytes;
@@ -238,7 +217,8 @@ TEST(SmfWriter, VariableLengthQuantities) {
     }
 }
 
-TEST(SmfWriter, BigEndianNumbers) {
+TEST(SmfWriter, BigEndianNumbers)
+{
     struct Case {
         std::uint32_t value;
         int size;
@@ -262,30 +242,39 @@ TEST(SmfWriter, BigEndianNumbers) {
     }
 }
 
-TEST(SmfWriter, RunningStatusFollowsEachEventsOwnStatusByte) {
+TEST(SmfWriter, RunningStatusFollowsEachEventsOwnStatusByte)
+{
     const RecordedEvent events[] = {
-        {0, 0x90, 60, 100},                          // first event: status written
-        {10, 0x90, 62, 100},                         // same status: running
-        {5, 0x91, 60, 100},                          // channel changed: new status
-        {5, 0x91, 60, 0},                            // running on channel 2
-        {0, 0xC1, 5, 0},                             // program change: one data byte
-        {0, 0xC1, 6, 0},                             // running, one data byte
-        {0, 0xD1, 64, 0},                            // channel pressure: one data byte
-        {0, 0xE1, 0x00, 0x40},     {0, 0x90, 62, 0}, // back to channel 1: status again
-        {0x10000000, 0x90, 64, 0},                   // a delta the file cannot carry becomes 0
+        {0, 0x90, 60, 100},        // first event: status written
+        {10, 0x90, 62, 100},       // same status: running
+        {5, 0x91, 60, 100},        // channel changed: new status
+        {5, 0x91, 60, 0},          // running on channel 2
+        {0, 0xC1, 5, 0},           // program change: one data byte
+        {0, 0xC1, 6, 0},           // running, one data byte
+        {0, 0xD1, 64, 0},          // channel pressure: one data byte
+        {0, 0xE1, 0x00, 0x40},     // pitch bend
+        {0, 0x90, 62, 0},          // back to channel 1: status again
+        {0x10000000, 0x90, 64, 0}, // a delta the file cannot carry becomes 0
     };
     const Bytes file = BuildSmf(events, RecordSettings{});
     const Bytes track(file.begin() + 43, file.end());
-    EXPECT_THAT(track,
-                ElementsAreArray<std::uint8_t>(
-                    {0x00, 0x90, 60,   100, 0x0A, 62, 100,  0x05, 0x91, 60,   100,  0x05, 60,
-                     0,    0x00, 0xC1, 5,   0x00, 6,  0x00, 0xD1, 64,   0x00, 0xE1, 0x00, 0x40,
-                     0x00, 0x90, 62,   0,   0x00, 64, 0,    0x00, 0xFF, 0x2F, 0x00}));
+    EXPECT_EQ(track, Join({{0x00, 0x90, 60, 100},
+                           {0x0A, 62, 100},
+                           {0x05, 0x91, 60, 100},
+                           {0x05, 60, 0},
+                           {0x00, 0xC1, 5},
+                           {0x00, 6},
+                           {0x00, 0xD1, 64},
+                           {0x00, 0xE1, 0x00, 0x40},
+                           {0x00, 0x90, 62, 0},
+                           {0x00, 64, 0},
+                           {0x00, 0xFF, 0x2F, 0x00}}));
     EXPECT_THAT(Bytes(file.begin() + 18, file.begin() + 22),
                 ElementsAre(0, 0, 0, static_cast<std::uint8_t>(21 + track.size())));
 }
 
-TEST(SmfWriter, SavingTwiceGivesIdenticalFilesAndLeavesTheTakeAsItWas) {
+TEST(SmfWriter, SavingTwiceGivesIdenticalFilesAndLeavesTheTakeAsItWas)
+{
     Take take;
     RecordManyNotes(take, 300);
     const std::uint32_t count = take.buffer->Count();
@@ -307,7 +296,8 @@ TEST(SmfWriter, SavingTwiceGivesIdenticalFilesAndLeavesTheTakeAsItWas) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-TEST(SmfWriter, AFailedSaveSaysSoAndLeavesNothingBehind) {
+TEST(SmfWriter, AFailedSaveSaysSoAndLeavesNothingBehind)
+{
     Take take;
     RecordWorkedExample(take);
     CTempFolder folder;
@@ -332,7 +322,8 @@ TEST(SmfWriter, AFailedSaveSaysSoAndLeavesNothingBehind) {
     }
 }
 
-TEST(SmfWriter, AWriteThatFailsMidwayLeavesTheExistingFileUntouched) {
+TEST(SmfWriter, AWriteThatFailsMidwayLeavesTheExistingFileUntouched)
+{
     Take take;
     RecordManyNotes(take, 2000); // about 12 kB
     CTempFolder folder;
@@ -377,7 +368,8 @@ struct TimedMessage {
 
 // A take of notes, volume moves and bends at irregular times on channel 1, then on channel 5,
 // with a long pause in the middle; returns every event at the tick it was played.
-std::vector<TimedMessage> RecordVariedTake(Take& take, double ticksPerSecond) {
+std::vector<TimedMessage> RecordVariedTake(Take& take, double ticksPerSecond)
+{
     std::vector<TimedMessage> played;
     take.DefaultVoice();
     for (const RecordedEvent& event : take.buffer->Events())
@@ -414,7 +406,8 @@ std::vector<TimedMessage> RecordVariedTake(Take& take, double ticksPerSecond) {
     return played;
 }
 
-std::vector<std::string> OutputOf(const std::vector<std::string>& argv) {
+std::vector<std::string> OutputOf(const std::vector<std::string>& argv)
+{
     CChildProcess child;
     std::vector<std::string> lines;
     if (!child.Start(argv)) return lines;
@@ -424,7 +417,8 @@ std::vector<std::string> OutputOf(const std::vector<std::string>& argv) {
     return lines;
 }
 
-std::string Hex(int byte) {
+std::string Hex(int byte)
+{
     char text[3];
     std::snprintf(text, sizeof text, "%02X", byte);
     return text;
@@ -432,7 +426,8 @@ std::string Hex(int byte) {
 
 } // namespace
 
-TEST(SmfWriter, OtherReadersSeeEveryEventAtItsTickWithTheTakesTempoAndMetre) {
+TEST(SmfWriter, OtherReadersSeeEveryEventAtItsTickWithTheTakesTempoAndMetre)
+{
     RecordSettings settings;
     settings.tempo = 132; // 454,545 us per quarter, 264 ticks per second
     settings.beatsPerBar = 3;

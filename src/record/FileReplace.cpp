@@ -13,7 +13,8 @@
 namespace {
 
 // Opens a file that did not exist before, next to path; null when none can be created.
-std::FILE* CreateSibling(const std::filesystem::path& path, std::filesystem::path& created) {
+std::FILE* CreateSibling(const std::filesystem::path& path, std::filesystem::path& created)
+{
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name =
@@ -26,7 +27,8 @@ std::FILE* CreateSibling(const std::filesystem::path& path, std::filesystem::pat
     return nullptr;
 }
 
-bool WriteAll(std::FILE* file, std::span<const std::uint8_t> bytes) {
+bool WriteAll(std::FILE* file, std::span<const std::uint8_t> bytes)
+{
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
         return false;
     if (std::fflush(file) != 0) return false;
@@ -38,7 +40,8 @@ bool WriteAll(std::FILE* file, std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
     std::filesystem::path temporary;
     std::FILE* file = CreateSibling(path, temporary);
     if (!file) return false;

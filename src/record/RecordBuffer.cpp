@@ -8,7 +8,8 @@ namespace {
 
 constexpr std::uint32_t kMaxDelta = std::numeric_limits<std::uint32_t>::max();
 
-std::uint32_t Saturate(std::uint64_t value) {
+std::uint32_t Saturate(std::uint64_t value)
+{
     return value > kMaxDelta ? kMaxDelta : static_cast<std::uint32_t>(value);
 }
 
@@ -16,13 +17,15 @@ std::uint32_t Saturate(std::uint64_t value) {
 
 CRecordBuffer::CRecordBuffer(const CClock& clock) : m_clock(clock) {}
 
-void CRecordBuffer::Reset() {
+void CRecordBuffer::Reset()
+{
     m_count = 0;
     m_recorded = false;
     m_open = false;
 }
 
-void CRecordBuffer::Begin(const RecordSettings& settings, std::int64_t tickZeroCounter) {
+void CRecordBuffer::Begin(const RecordSettings& settings, std::int64_t tickZeroCounter)
+{
     m_events.fill(RecordedEvent{});
     m_count = 0;
     m_snapshot = settings;
@@ -32,11 +35,13 @@ void CRecordBuffer::Begin(const RecordSettings& settings, std::int64_t tickZeroC
     m_lastTick = 0;
 }
 
-void CRecordBuffer::End() {
+void CRecordBuffer::End()
+{
     m_open = false;
 }
 
-void CRecordBuffer::Append(std::uint32_t delta, std::uint32_t message) {
+void CRecordBuffer::Append(std::uint32_t delta, std::uint32_t message)
+{
     if (m_count >= kCapacity) return;
     RecordedEvent& event = m_events[m_count++];
     event.delta = delta;
@@ -46,18 +51,21 @@ void CRecordBuffer::Append(std::uint32_t delta, std::uint32_t message) {
     m_lastTick += delta;
 }
 
-void CRecordBuffer::Record(std::uint32_t message) {
+void CRecordBuffer::Record(std::uint32_t message)
+{
     if (!m_open || m_count >= kCapacity) return;
     const std::uint64_t tick = TicksAt(m_clock.Counter());
     // Only an event stored with an explicit delta can lie ahead of the clock.
     Append(tick > m_lastTick ? Saturate(tick - m_lastTick) : 0, message);
 }
 
-std::uint32_t CRecordBuffer::ElapsedTicks() const {
+std::uint32_t CRecordBuffer::ElapsedTicks() const
+{
     return Saturate(TicksAt(m_clock.Counter()));
 }
 
-std::uint64_t CRecordBuffer::TicksAt(std::int64_t counter) const {
+std::uint64_t CRecordBuffer::TicksAt(std::int64_t counter) const
+{
     const std::int64_t frequency = m_clock.Frequency();
     if (counter <= m_tickZero || frequency <= 0) return 0;
     if (m_snapshot.resolution <= 0 || m_snapshot.tempo <= 0) return 0;
@@ -84,6 +92,7 @@ std::uint64_t CRecordBuffer::TicksAt(std::int64_t counter) const {
     return whole * ticksPerPeriod + restTicks;
 }
 
-bool CRecordBuffer::SaveSmf(const std::filesystem::path& path) const {
+bool CRecordBuffer::SaveSmf(const std::filesystem::path& path) const
+{
     return ::SaveSmf(path, *this);
 }

@@ -14,17 +14,20 @@ constexpr std::uint32_t kMaxTempo = 0xFFFFFF;
 constexpr std::size_t kTrackStart = 22;
 constexpr std::size_t kTrackLengthOffset = 18;
 
-void Put(std::vector<std::uint8_t>& out, const SmfBytes& bytes) {
+void Put(std::vector<std::uint8_t>& out, const SmfBytes& bytes)
+{
     out.insert(out.end(), bytes.bytes.begin(), bytes.bytes.begin() + bytes.size);
 }
 
-void Put(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes) {
+void Put(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes)
+{
     out.insert(out.end(), bytes);
 }
 
 } // namespace
 
-SmfBytes EncodeVarLen(std::uint32_t delta) {
+SmfBytes EncodeVarLen(std::uint32_t delta)
+{
     SmfBytes out;
     if (delta > kMaxVarLen) {
         out.size = 1;
@@ -42,7 +45,8 @@ SmfBytes EncodeVarLen(std::uint32_t delta) {
     return out;
 }
 
-SmfBytes ToBigEndian(std::uint32_t value, int size) {
+SmfBytes ToBigEndian(std::uint32_t value, int size)
+{
     SmfBytes out;
     if (size < 2 || size > 4) return out;
     for (int i = 0; i < size; ++i)
@@ -52,14 +56,16 @@ SmfBytes ToBigEndian(std::uint32_t value, int size) {
     return out;
 }
 
-std::uint32_t SmfTempo(std::int32_t beatsPerMinute) {
+std::uint32_t SmfTempo(std::int32_t beatsPerMinute)
+{
     if (beatsPerMinute <= 0) return kMaxTempo;
     const std::uint32_t microseconds = 60'000'000u / static_cast<std::uint32_t>(beatsPerMinute);
     return microseconds > kMaxTempo ? kMaxTempo : microseconds;
 }
 
 std::vector<std::uint8_t> BuildSmf(std::span<const RecordedEvent> events,
-                                   const RecordSettings& settings) {
+                                   const RecordSettings& settings)
+{
     std::vector<std::uint8_t> out;
     out.reserve(kTrackStart + 21 + 7 * events.size() + 4);
 
@@ -96,11 +102,13 @@ std::vector<std::uint8_t> BuildSmf(std::span<const RecordedEvent> events,
     return out;
 }
 
-std::vector<std::uint8_t> BuildSmf(const CRecordBuffer& buffer) {
+std::vector<std::uint8_t> BuildSmf(const CRecordBuffer& buffer)
+{
     return BuildSmf(buffer.Events(), buffer.Snapshot());
 }
 
-bool SaveSmf(const std::filesystem::path& path, const CRecordBuffer& buffer) {
+bool SaveSmf(const std::filesystem::path& path, const CRecordBuffer& buffer)
+{
     if (ReplaceFileContents(path, BuildSmf(buffer))) return true;
     ShowMessageBox("ファイルの保存に失敗しました。");
     return false;

@@ -16,7 +16,8 @@ struct SmfBytes {
     std::array<std::uint8_t, 4> bytes{};
     int size = 0;
 
-    std::span<const std::uint8_t> View() const {
+    std::span<const std::uint8_t> View() const
+    {
         return {bytes.data(), static_cast<std::size_t>(size)};
     }
 };
