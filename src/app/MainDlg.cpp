@@ -32,7 +32,8 @@ constexpr QRect kLcdWndRect(241, 10, 83, 67);
 
 } // namespace
 
-CMainDlg::CMainDlg(CMidiBackend& backend) : QDialog(nullptr), m_midiOut(backend)
+CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
+    : QDialog(nullptr), m_midiOut(backend), m_recBuffer(clock)
 {
     m_heldNote.fill(-1);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

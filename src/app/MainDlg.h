@@ -5,6 +5,7 @@
 #include "platform/DialogBuilder.h"
 #include "play/KeyStateTable.h"
 #include "play/VoiceSettings.h"
+#include "record/RecordBuffer.h"
 #include "record/RecordSettings.h"
 
 #include <QDialog>
@@ -30,7 +31,8 @@ class QSlider;
 class CMainDlg : public QDialog, public CPanelOwner {
     Q_OBJECT
 public:
-    explicit CMainDlg(CMidiBackend& backend);
+    // backend: where MIDI goes; clock: what times recorded events and playback.
+    explicit CMainDlg(CMidiBackend& backend, const CClock& clock = SystemClock());
     ~CMainDlg() override;
 
     // Start-up: builds the tool bars, reads the settings, opens the device, fills the lists,
@@ -84,6 +86,7 @@ public:
     VoiceSettings m_voice;
     RecordSettings m_record;
     CMidiOut m_midiOut;
+    CRecordBuffer m_recBuffer;
     CKeyWnd* m_pKeyWnd = nullptr;
     CLcdWnd* m_pLcdWnd = nullptr;
     KeyStateTable m_keyState;

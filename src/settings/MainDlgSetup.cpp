@@ -1,0 +1,4 @@
+// The setup command of the main window.
+#include "app/MainDlg.h"
+
+void CMainDlg::OnSetup() {}
