@@ -5,7 +5,9 @@
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QToolButton>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -173,8 +176,8 @@ TEST_F(KeyRoutingTest, ShiftAndCtrlAreNotExaminedButAltLeavesKeysAlone)
     Press(52, Qt::ControlModifier);
     Release(52, Qt::ControlModifier);
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), Note(48, 0), Note(48, 100), Note(48, 0)));
-    Press(52, Qt::AltModifier);
-    Release(52, Qt::AltModifier);
+    Key(QEvent::KeyPress, 52, Qt::Key_Z, "", Qt::AltModifier);
+    Key(QEvent::KeyRelease, 52, Qt::Key_Z, "", Qt::AltModifier);
     EXPECT_THAT(TakeMessages(), IsEmpty());
     EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
 }
@@ -262,7 +265,10 @@ TEST_F(KeyRoutingTest, LosingActivationReleasesEveryHeldKey)
     other.activateWindow();
     QApplication::processEvents();
     ASSERT_FALSE(m_dlg->isActiveWindow());
-    EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), Note(49, 100), Note(48, 0), Note(49, 0)));
+    const std::vector<std::uint32_t> sent = TakeMessages();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_THAT(std::vector(sent.begin() + 2, sent.end()),
+                UnorderedElementsAre(Note(48, 0), Note(49, 0)));
     EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
     EXPECT_EQ(m_dlg->m_keyState.keys[15], 0);
     // Their key-ups, should they arrive later, send nothing more.

@@ -4,6 +4,7 @@
 #include "platform/ButtonBar.h"
 #include "platform/MessageBox.h"
 #include "platform/UpDown.h"
+#include "play/InstrumentNames.h"
 #include "res/DialogTemplates.h"
 #include "record/TransportMode.h"
 #include "res/Menus.h"
@@ -13,6 +14,7 @@
 #include "panels/LcdWnd.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +28,9 @@ constexpr const char* kToolBarFailedText = "ツールバーの作成に失敗し
 // Where start-up places the tool bars, in client pixels.
 constexpr QPoint kToolBarPos(325, 90);
 constexpr QPoint kPinBarPos(375, 0);
+// How long a key release from X11 waits for the press that would make it half of a repeat.
+constexpr int kRepeatPairWaitMs = 8;
+
 // Where start-up places the panels, in client pixels.
 constexpr QRect kKeyWndRect(50, 10, 181, 48);
 constexpr QRect kLcdWndRect(241, 10, 83, 67);
@@ -44,6 +49,11 @@ CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
     DoDataExchange();
     // Every key for this window or its children comes to the pre-translation hook first.
     qApp->installEventFilter(this);
+    m_holdX11Releases = QGuiApplication::platformName() == QLatin1String("xcb");
+    m_pendingReleaseTimer.setSingleShot(true);
+    m_pendingReleaseTimer.setInterval(kRepeatPairWaitMs);
+    m_pendingReleaseTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pendingReleaseTimer, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
 }
 
 CMainDlg::~CMainDlg()

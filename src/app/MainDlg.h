@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -138,4 +139,13 @@ private:
     // The note each key started, by virtual-key code, so its release ends that note whatever
     // the octave or shift is by then; -1 while the key is up.
     std::array<std::int16_t, 256> m_heldNote;
+
+    // On X11 a held key repeats as release and press pairs with one time stamp, and Qt marks
+    // a pair as a repeat only when the press has already arrived. The release of a playing key
+    // from the window system waits a moment for such a press before it counts.
+    void FlushPendingRelease();
+    bool m_holdX11Releases = false;
+    KeyMessage m_pendingRelease;
+    quint64 m_pendingReleaseTime = 0;
+    QTimer m_pendingReleaseTimer;
 };

@@ -5,7 +5,7 @@
 namespace {
 // Room around each button's picture, as tool bars leave it.
 constexpr int kButtonExtra = 7;
-constexpr int kBarMargin = 1;
+constexpr int kBarMargin = 0;
 } // namespace
 
 CButtonBar::CButtonBar(QSize pictureSize, const std::vector<Button>& buttons, QWidget* parent)

@@ -30,9 +30,36 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         // A held key repeats on X11 as release and press pairs; the releases are not real.
         if (type == QEvent::KeyRelease && key->isAutoRepeat()) return true;
-        return PreTranslateMessage(KeyMessageOf(*key)) != 0;
+        const KeyMessage message = KeyMessageOf(*key);
+        if (m_pendingRelease.message != 0) {
+            // A press of the key just released, at the very same time, is the other half of a
+            // repeat pair that Qt could not see as one: neither half is real.
+            if (type == QEvent::KeyPress && message.keyCode == m_pendingRelease.keyCode &&
+                key->timestamp() == m_pendingReleaseTime) {
+                m_pendingRelease = KeyMessage();
+                m_pendingReleaseTimer.stop();
+                return true;
+            }
+            FlushPendingRelease();
+        }
+        if (type == QEvent::KeyRelease && key->spontaneous() && m_holdX11Releases &&
+            message.message == KeyMessage::kKeyUp && FindPlayingKey(message.keyCode)) {
+            m_pendingRelease = message;
+            m_pendingReleaseTime = key->timestamp();
+            m_pendingReleaseTimer.start();
+            return true;
+        }
+        return PreTranslateMessage(message) != 0;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CMainDlg::FlushPendingRelease()
+{
+    m_pendingReleaseTimer.stop();
+    const KeyMessage release = m_pendingRelease;
+    m_pendingRelease = KeyMessage();
+    if (release.message != 0) PreTranslateMessage(release);
 }
 
 int CMainDlg::PreTranslateMessage(const KeyMessage& message)
@@ -110,6 +137,7 @@ void CMainDlg::SendNote(int note, int press)
 
 void CMainDlg::ReleaseHeldKeys()
 {
+    FlushPendingRelease();
     bool released = false;
     for (int code = 0; code < static_cast<int>(m_heldNote.size()); ++code) {
         std::int16_t& held = m_heldNote[static_cast<std::size_t>(code)];

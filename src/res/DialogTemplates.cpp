@@ -13,7 +13,8 @@ constexpr DialogControl kMainControls[] = {
     {501, K::RadioButton, 5, 16, 20, 8, "+1", kStyleNone},
     {502, K::RadioButton, 5, 26, 20, 8, " 0", kStyleNone},
     {503, K::RadioButton, 5, 36, 20, 8, "-1", kStyleNone},
-    {504, K::RadioButton, 5, 46, 20, 8, "-2", kStyleNone},
+    // One unit narrower than its group, so that it ends where the label "Ch" begins.
+    {504, K::RadioButton, 5, 46, 19, 8, "-2", kStyleNone},
     {-1, K::Label, 24, 45, 9, 8, "Ch", kAlignRight},
     {1051, K::DropDownList, 34, 43, 22, 162, "", kTabStop},
     {1049, K::DropDownList, 57, 43, 74, 180, "", kTabStop},
