@@ -69,6 +69,14 @@ public:
     void OnRecord();
     void OnStop();
     void OnSave();
+    // A tick of beat timer 1 (recording) or 2 (playing); the transport's state decides what
+    // it does.
+    void OnTimer(int timerId);
+    // The playback timer: sends every event of the take that is due, and the clean-up after
+    // the last one.
+    void OnPlaybackTimer();
+    // The transport's state (a TransportMode), held by the LCD panel as its display mode.
+    int GetTransportMode() const;
 
     // Copies the octave buttons and the bank boxes into the members (true) or back (false).
     void UpdateData(bool saveAndValidate);
@@ -122,6 +130,16 @@ private:
     void DoDataExchange();
     bool CreateToolBars();
     void LoadSettings();
+    void SetTransportMode(int mode);
+    void RecordBeat();
+    void PlayBeat();
+    // Re-arms a beat timer for the beat after the ones already counted, due on the exact grid
+    // of the transport's start.
+    void ArmBeatTimer(QTimer& timer);
+    std::int64_t BeatDue(std::int64_t beat) const;
+    void ArmPlaybackTimer();
+    void StartPlaybackCleanup(std::uint64_t dueMs);
+    std::uint64_t PlaybackElapsedMs();
     void InvalidateKeyWnd();
     void InvalidateLcdWnd();
     void CreatePanels();
@@ -134,6 +152,27 @@ private:
     bool IsOwnKeyEvent(QObject* watched) const;
 
     CDialogControls m_controls;
+    const CClock& m_clock;
+
+    // The transport: beat timers 1 (recording) and 2 (playing), the counter reading at the
+    // record or play command and the beats counted since.
+    QTimer m_timer1;
+    QTimer m_timer2;
+    int m_transportMode = 0; // used while there is no LCD panel to hold it
+    std::int64_t m_transportStart = 0;
+    std::int64_t m_beatsCounted = 0;
+
+    // Playback: the next event and the count, the tick of the next event from the take's
+    // start, the millisecond clock at the play command and as last read, the clean-up due.
+    QTimer m_playbackTimer;
+    std::uint32_t m_playIndex = 0;
+    std::uint32_t m_playCount = 0;
+    std::uint64_t m_playTick = 0;
+    std::uint32_t m_playLastMs = 0;
+    std::uint64_t m_playElapsedMs = 0;
+    std::uint64_t m_lastEventMs = 0;
+    bool m_cleanupPending = false;
+    std::uint64_t m_cleanupDueMs = 0;
     bool m_endRequested = false;
     bool m_started = false; // start-up has run to its end
     // The note each key started, by virtual-key code, so its release ends that note whatever

@@ -7,6 +7,7 @@
 #include "platform/QtKeys.h"
 #include "platform/UpDown.h"
 #include "play/KeyTable.h"
+#include "record/TransportMode.h"
 #include "res/DialogTemplates.h"
 
 #include <QApplication>
@@ -26,7 +27,9 @@ bool CMainDlg::IsOwnKeyEvent(QObject* watched) const
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsOwnKeyEvent(watched)) {
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsOwnKeyEvent(watched) &&
+        GetTransportMode() != kTransportPlaying) {
+        // While a take plays, keys go straight to the control with the focus.
         const auto* key = static_cast<QKeyEvent*>(event);
         // A held key repeats on X11 as release and press pairs; the releases are not real.
         if (type == QEvent::KeyRelease && key->isAutoRepeat()) return true;

@@ -1,7 +1,9 @@
 // Linked into every test program: leaks inside libraries we do not own are not ours to report.
 // RtMidi's JACK output allocates its ring buffers at construction and frees them only when it
-// had reached a server.
+// had reached a server; the D-Bus library that Qt's X11 platform loads keeps a connection
+// buffer until exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:jack_ringbuffer_create\n";
+    return "leak:jack_ringbuffer_create\n"
+           "leak:libdbus-1.so\n";
 }

@@ -1,0 +1,16 @@
+// The save command: the take as a Standard MIDI File, at a name the user chooses.
+#include "app/MainDlg.h"
+
+#include "platform/SaveFileDialog.h"
+
+void CMainDlg::OnSave()
+{
+    SaveFileRequest request;
+    request.filter = "ｽﾀﾝﾀﾞｰﾄﾞMIDIﾌｧｲﾙ(*.mid)";
+    request.defaultSuffix = "mid";
+    request.startFolder = m_savePath;
+    const std::optional<std::string> path = ChooseSaveFile(this, request);
+    if (!path) return;
+    // A failure shows its own message; the file that was there stays as it was.
+    m_recBuffer.SaveSmf(*path);
+}
