@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // The program's clocks: a high-resolution performance counter (recorded times) and the
@@ -27,7 +28,7 @@ public:
     static constexpr std::int64_t kFrequency = 1'000'000'000;
     std::int64_t Counter() const override { return m_now; }
     std::int64_t Frequency() const override { return kFrequency; }
-    void Advance(double seconds) { m_now += static_cast<std::int64_t>(seconds * kFrequency); }
+    void Advance(double seconds) { m_now += std::llround(seconds * kFrequency); }
     void AdvanceCounts(std::int64_t counts) { m_now += counts; }
 
 private:

@@ -5,7 +5,7 @@
 
 void MainDlgFixture::SetUp()
 {
-    m_dlg = std::make_unique<CMainDlg>(m_backend);
+    m_dlg = std::make_unique<CMainDlg>(m_backend, m_clock);
 }
 
 void MainDlgFixture::TearDown()

@@ -2,6 +2,7 @@
 
 #include "app/MainDlg.h"
 #include "midi/RecordingMidiBackend.h"
+#include "platform/Clock.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -10,7 +11,8 @@
 #include <memory>
 
 // A main window started in a fresh, empty directory (so with no settings file) on a recording
-// back end with two devices. Message boxes are recorded, not shown.
+// back end with two devices, timed by a clock the test moves. Message boxes are recorded, not
+// shown.
 class MainDlgFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -24,5 +26,6 @@ protected:
     CTempDir m_dir;
     CMessageRecorder m_messages;
     CRecordingMidiBackend m_backend{{"Synth A", "Port B"}};
+    CManualClock m_clock;
     std::unique_ptr<CMainDlg> m_dlg;
 };
