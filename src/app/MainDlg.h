@@ -137,9 +137,11 @@ private:
     // of the transport's start.
     void ArmBeatTimer(QTimer& timer);
     std::int64_t BeatDue(std::int64_t beat) const;
+    std::int64_t TimerSlack() const;
     void ArmPlaybackTimer();
-    void StartPlaybackCleanup(std::uint64_t dueMs);
-    std::uint64_t PlaybackElapsedMs();
+    void StartPlaybackCleanup(std::int64_t due);
+    // When the take's tick falls due at the live tempo and resolution, as a counter reading.
+    std::int64_t PlaybackDue(std::uint64_t tick) const;
     void InvalidateKeyWnd();
     void InvalidateLcdWnd();
     void CreatePanels();
@@ -162,17 +164,14 @@ private:
     std::int64_t m_transportStart = 0;
     std::int64_t m_beatsCounted = 0;
 
-    // Playback: the next event and the count, the tick of the next event from the take's
-    // start, the millisecond clock at the play command and as last read, the clean-up due.
+    // Playback: the next event and the count, the tick of the last event sent counted from the
+    // take's start (the play command is m_transportStart), and the clean-up when it is due.
     QTimer m_playbackTimer;
     std::uint32_t m_playIndex = 0;
     std::uint32_t m_playCount = 0;
     std::uint64_t m_playTick = 0;
-    std::uint32_t m_playLastMs = 0;
-    std::uint64_t m_playElapsedMs = 0;
-    std::uint64_t m_lastEventMs = 0;
     bool m_cleanupPending = false;
-    std::uint64_t m_cleanupDueMs = 0;
+    std::int64_t m_cleanupDue = 0;
     bool m_endRequested = false;
     bool m_started = false; // start-up has run to its end
     // The note each key started, by virtual-key code, so its release ends that note whatever

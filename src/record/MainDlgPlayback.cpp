@@ -3,6 +3,9 @@
 // after it. The waits are single-shot timers of the window's own event loop; events with equal
 // ticks go out back to back. While playing, the computer keyboard plays nothing (the key hook
 // stands aside) and the mouse, the controls and the stop button work as ever.
+//
+// Times are read from the high-resolution counter: with the millisecond count, rounding makes
+// events go out up to a millisecond early.
 #include "app/MainDlg.h"
 
 #include "midi/ShortMessage.h"
@@ -14,8 +17,10 @@
 
 namespace {
 
-constexpr std::uint64_t kCleanupMs = 100;
-constexpr std::uint64_t kLongestWaitMs = 60 * 60 * 1000;
+constexpr std::int64_t kCleanupMs = 100;
+// A timer wakes to the millisecond; an event due within half of one goes out at that wake-up
+// rather than a whole millisecond late.
+constexpr std::int64_t kLongestWaitMs = 60 * 60 * 1000;
 
 } // namespace
 
@@ -36,39 +41,31 @@ void CMainDlg::OnPlay()
         m_playIndex = 0;
         m_playCount = m_recBuffer.Count();
         m_playTick = 0;
-        m_playLastMs = m_clock.TickCount();
-        m_playElapsedMs = 0;
-        m_lastEventMs = 0;
         OnPlaybackTimer();
     }
     InvalidateLcdWnd();
 }
 
-std::uint64_t CMainDlg::PlaybackElapsedMs()
+std::int64_t CMainDlg::PlaybackDue(std::uint64_t tick) const
 {
-    // The millisecond count wraps at 2^32; its steps add up without wrapping here.
-    const std::uint32_t now = m_clock.TickCount();
-    m_playElapsedMs += static_cast<std::uint32_t>(now - m_playLastMs);
-    m_playLastMs = now;
-    return m_playElapsedMs;
+    const long double ticksPerSecond =
+        static_cast<long double>(std::max(1, m_record.resolution)) * std::max(1, m_record.tempo) / 60.0L;
+    const long double seconds = static_cast<long double>(tick) / ticksPerSecond;
+    return m_transportStart +
+           static_cast<std::int64_t>(seconds * static_cast<long double>(m_clock.Frequency()));
 }
 
 void CMainDlg::OnPlaybackTimer()
 {
-    const std::uint64_t now = PlaybackElapsedMs();
+    const std::int64_t now = m_clock.Counter();
     if (m_playIndex < m_playCount) {
         const std::span<const RecordedEvent> events = m_recBuffer.Events();
-        const std::uint64_t ticksPerMinute =
-            static_cast<std::uint64_t>(std::max(1, m_record.resolution)) *
-            static_cast<std::uint64_t>(std::max(1, m_record.tempo));
         bool sent = false;
         while (m_playIndex < m_playCount && GetTransportMode() == kTransportPlaying) {
             const RecordedEvent& event = events[m_playIndex];
             const std::uint64_t tick = m_playTick + event.delta;
-            const std::uint64_t due = tick * 60000 / ticksPerMinute;
-            if (due > now) break;
+            if (PlaybackDue(tick) > now + TimerSlack()) break;
             m_playTick = tick;
-            m_lastEventMs = due;
             m_midiOut.SendShort(PackShortMessage(event.status, event.data1, event.data2));
             ++m_playIndex;
             sent = true;
@@ -77,18 +74,20 @@ void CMainDlg::OnPlaybackTimer()
         if (GetTransportMode() != kTransportPlaying) return;
         if (m_playIndex >= m_playCount) {
             OnStop();
-            StartPlaybackCleanup(std::max(now, m_lastEventMs) + kCleanupMs);
+            // The clean-up is due 100 ms after the last event was.
+            StartPlaybackCleanup(std::max(now, PlaybackDue(m_playTick)) +
+                                 kCleanupMs * (m_clock.Frequency() / 1000));
             return;
         }
         ArmPlaybackTimer();
         return;
     }
     if (m_cleanupPending) {
-        if (now >= m_cleanupDueMs) {
+        if (now + TimerSlack() >= m_cleanupDue) {
             m_cleanupPending = false;
             OnAllNotesOff();
         } else {
-            m_playbackTimer.start(static_cast<int>(m_cleanupDueMs - now));
+            StartPlaybackCleanup(m_cleanupDue);
         }
     }
 }
@@ -96,19 +95,16 @@ void CMainDlg::OnPlaybackTimer()
 void CMainDlg::ArmPlaybackTimer()
 {
     const RecordedEvent& next = m_recBuffer.Events()[m_playIndex];
-    const std::uint64_t ticksPerMinute =
-        static_cast<std::uint64_t>(std::max(1, m_record.resolution)) *
-        static_cast<std::uint64_t>(std::max(1, m_record.tempo));
-    const std::uint64_t due = (m_playTick + next.delta) * 60000 / ticksPerMinute;
-    const std::uint64_t now = PlaybackElapsedMs();
-    const std::uint64_t wait = due > now ? std::min(due - now, kLongestWaitMs) : 0;
-    m_playbackTimer.start(static_cast<int>(wait));
+    const std::int64_t wait = PlaybackDue(m_playTick + next.delta) - m_clock.Counter();
+    const std::int64_t perMs = std::max<std::int64_t>(1, m_clock.Frequency() / 1000);
+    m_playbackTimer.start(static_cast<int>(std::clamp<std::int64_t>((wait + perMs / 2) / perMs, 0, kLongestWaitMs)));
 }
 
-void CMainDlg::StartPlaybackCleanup(std::uint64_t dueMs)
+void CMainDlg::StartPlaybackCleanup(std::int64_t due)
 {
     m_cleanupPending = true;
-    m_cleanupDueMs = dueMs;
-    const std::uint64_t now = PlaybackElapsedMs();
-    m_playbackTimer.start(static_cast<int>(dueMs > now ? dueMs - now : 0));
+    m_cleanupDue = due;
+    const std::int64_t wait = due - m_clock.Counter();
+    const std::int64_t perMs = std::max<std::int64_t>(1, m_clock.Frequency() / 1000);
+    m_playbackTimer.start(static_cast<int>(std::clamp<std::int64_t>((wait + perMs - 1) / perMs, 0, kLongestWaitMs)));
 }

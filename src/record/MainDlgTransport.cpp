@@ -51,9 +51,14 @@ void CMainDlg::ArmBeatTimer(QTimer& timer)
 {
     const std::int64_t wait = BeatDue(m_beatsCounted + 1) - m_clock.Counter();
     const std::int64_t perMs = std::max<std::int64_t>(1, m_clock.Frequency() / 1000);
-    // Rounded up, so that the tick never comes before its beat is due.
-    const std::int64_t ms = std::clamp<std::int64_t>((wait + perMs - 1) / perMs, 0, kLongestTimerMs);
+    const std::int64_t ms = std::clamp<std::int64_t>((wait + perMs / 2) / perMs, 0, kLongestTimerMs);
     timer.start(static_cast<int>(ms));
+}
+
+std::int64_t CMainDlg::TimerSlack() const
+{
+    // Timers wake to the millisecond: what is due within half of one counts as due.
+    return m_clock.Frequency() / 2000;
 }
 
 void CMainDlg::OnRecord()
@@ -82,7 +87,7 @@ void CMainDlg::OnTimer(int timerId)
 {
     QTimer& timer = timerId == 1 ? m_timer1 : m_timer2;
     // A wait longer than a timer holds is taken in steps: only a due beat counts.
-    if (m_clock.Counter() < BeatDue(m_beatsCounted + 1)) {
+    if (m_clock.Counter() + TimerSlack() < BeatDue(m_beatsCounted + 1)) {
         if (timer.isActive() || GetTransportMode() != kTransportIdle) ArmBeatTimer(timer);
         return;
     }
@@ -160,7 +165,7 @@ void CMainDlg::OnStop()
         // Playback ends at once; the clean-up follows 100 ms later.
         if (m_playIndex < m_playCount) {
             m_playIndex = m_playCount;
-            StartPlaybackCleanup(PlaybackElapsedMs() + 100);
+            StartPlaybackCleanup(m_clock.Counter() + 100 * (m_clock.Frequency() / 1000));
         }
     }
     InvalidateLcdWnd();
