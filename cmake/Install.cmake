@@ -23,7 +23,7 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 add_custom_command(
     OUTPUT ${plinkor_icon_files}
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
             $<TARGET_FILE:plinkor_icon_theme> ${plinkor_icon_root} ${PLINKOR_APP_ID}
     DEPENDS plinkor_icon_theme
     COMMENT "Drawing the icon theme files"
