@@ -11,6 +11,7 @@ int CMainApp::Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plinkor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.plinkor.Plinkor"));
     InstallQtMessageBox();
 
     CLinuxMidiBackend backend;
