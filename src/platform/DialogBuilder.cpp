@@ -161,8 +161,10 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
             break;
         }
         case ControlKind::Icon: {
+            // An icon control takes the size of its icon, whatever the template says.
             auto* label = new QLabel(dialog);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            rect.setSize(QSize(32, 32));
             widget = label;
             break;
         }
