@@ -1,5 +1,6 @@
 #include "support/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -109,9 +110,9 @@ bool CChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeou
         if (m_out < 0) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        // With no time left, what has already arrived is still read.
         pollfd pfd{m_out, POLLIN, 0};
-        const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+        const int ready = poll(&pfd, 1, static_cast<int>(std::max<long>(0, left.count())));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
         char buffer[512];

@@ -1,0 +1,142 @@
+// End to end: a real X server's keys, the real RtMidi JACK back end and a JACK MIDI sink of
+// our own. F6 records against the metronome, keys play into the take, F7 stops and F5 plays
+// the take back to the sink.
+#include "app/MainDlg.h"
+#include "midi/LinuxMidiBackend.h"
+#include "res/DialogTemplates.h"
+#include "support/ChildProcess.h"
+#include "support/JackServer.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using ::testing::IsEmpty;
+
+namespace {
+
+class TransportX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start());
+        ASSERT_TRUE(m_sink.Start(m_server));
+        // Two beats a bar at tempo 240: the count-in takes half a second.
+        WriteFile(m_dir.File("Plinkor.ini"), "[Record]\nTemp=240\nBeat=2\n");
+        m_backend = std::make_unique<CLinuxMidiBackend>();
+        m_dlg = std::make_unique<CMainDlg>(*m_backend);
+        ASSERT_TRUE(m_dlg->OnInitDialog());
+        auto* devices = m_dlg->Controls().Get<QComboBox>(kIdcDevice);
+        const int sink = devices->findText(CJackSink::kPortName);
+        ASSERT_GT(sink, 1);
+        devices->setCurrentIndex(sink); // as the user chooses it
+        m_dlg->show();
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_dlg->isActiveWindow() && timer.elapsed() < 5000) {
+            m_dlg->activateWindow();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        ASSERT_TRUE(m_dlg->isActiveWindow());
+        m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus();
+        Drain();
+        m_received.clear();
+    }
+    void TearDown() override
+    {
+        if (m_dlg) m_dlg->OnCancel();
+        m_dlg.reset();
+        m_backend.reset();
+        m_sink.Stop();
+        m_server.Stop();
+    }
+
+    void XdoTool(const std::vector<std::string>& commands)
+    {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), commands.begin(), commands.end());
+        CChildProcess xdotool;
+        ASSERT_TRUE(xdotool.Start(argv));
+        QElapsedTimer timer;
+        timer.start();
+        while (xdotool.Running() && timer.elapsed() < 20000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            Drain(0);
+        }
+    }
+    // Runs the window for a while, collecting what the sink receives.
+    void RunFor(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            Drain(0);
+        }
+    }
+    void Drain(int waitMs = 50)
+    {
+        std::string line;
+        while (m_sink.Next(line, waitMs)) m_received.push_back(line);
+    }
+
+    CTempDir m_dir;
+    CMessageRecorder m_messages;
+    CJackServer m_server;
+    CJackSink m_sink;
+    std::unique_ptr<CLinuxMidiBackend> m_backend;
+    std::unique_ptr<CMainDlg> m_dlg;
+    std::vector<std::string> m_received;
+};
+
+} // namespace
+
+TEST_F(TransportX11Test, RecordWithF6PlayKeysStopWithF7ThenPlayWithF5)
+{
+    // F6, past the count-in, Z then X, F7.
+    XdoTool({"key", "72", "sleep", "0.75", "key", "52", "sleep", "0.2", "key", "53", "sleep", "0.2",
+             "key", "73"});
+    RunFor(100);
+    const std::vector<std::string> recording = m_received;
+    m_received.clear();
+    ASSERT_GE(recording.size(), 3u);
+    EXPECT_EQ(recording[0], "b9 79 00");
+    EXPECT_EQ(recording[1], "c9 00");
+    EXPECT_EQ(recording[2], "b9 07 64");
+    std::vector<std::string> clicks;
+    for (const std::string& line : recording)
+        if (line.rfind("99 ", 0) == 0) clicks.push_back(line);
+    ASSERT_GE(clicks.size(), 3u);
+    EXPECT_EQ(clicks[0], "99 1f 3c") << "the count-in's clicks are ordinary";
+    EXPECT_EQ(clicks[1], "99 1f 3c");
+    EXPECT_EQ(clicks[2], "99 1f 64") << "the downbeat of bar 1 is accented";
+    EXPECT_EQ(std::count(recording.begin(), recording.end(), "89 1f 00"),
+              static_cast<long>(clicks.size())) << "each click ends the one before";
+    std::vector<std::string> notes;
+    for (const std::string& line : recording)
+        if (line.rfind("90 ", 0) == 0) notes.push_back(line);
+    EXPECT_EQ(notes, (std::vector<std::string>{"90 30 64", "90 30 00", "90 32 64", "90 32 00"}));
+    EXPECT_THAT(m_messages.Texts(), IsEmpty());
+
+    // F5 plays the take back: the voice, then the notes, then All Sound Off on every channel.
+    XdoTool({"key", "71"});
+    RunFor(1200);
+    std::vector<std::string> expected = {"c0 00",    "b0 00 00", "b0 20 00", "b0 07 64",
+                                         "b0 0a 40", "b0 5b 28", "b0 5d 00", "e0 00 40",
+                                         "90 30 64", "90 30 00", "90 32 64", "90 32 00"};
+    for (int channel0 = 0; channel0 < 16; ++channel0) {
+        char line[16];
+        std::snprintf(line, sizeof line, "b%x 78 00", channel0);
+        expected.push_back(line);
+    }
+    EXPECT_EQ(m_received, expected);
+    EXPECT_EQ(m_dlg->GetTransportMode(), 0);
+}
