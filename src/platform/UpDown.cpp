@@ -2,9 +2,18 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include <algorithm>
+
+namespace {
+
+// A held arrow repeats its step after this delay, then at this interval.
+constexpr int kRepeatDelayMs = 300;
+constexpr int kRepeatIntervalMs = 100;
+
+} // namespace
 
 CUpDown::CUpDown(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), m_orientation(orientation), m_up(new QToolButton(this)),
@@ -14,15 +23,34 @@ CUpDown::CUpDown(Qt::Orientation orientation, QWidget* parent)
     m_up->setArrowType(vertical ? Qt::UpArrow : Qt::RightArrow);
     m_down->setArrowType(vertical ? Qt::DownArrow : Qt::LeftArrow);
     for (QToolButton* button : {m_up, m_down}) {
-        button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIconSize(QSize(6, 6));
+        // The arrows step at the press, not at the click that a button reports at the release.
+        button->installEventFilter(this);
     }
-    connect(m_up, &QToolButton::clicked, this, [this] { StepBy(+1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { StepBy(-1); });
-    connect(m_up, &QToolButton::released, this, [this] { emit Scrolled(true); });
-    connect(m_down, &QToolButton::released, this, [this] { emit Scrolled(true); });
+    m_repeat.setSingleShot(false);
+    connect(&m_repeat, &QTimer::timeout, this, [this] {
+        m_repeat.setInterval(kRepeatIntervalMs);
+        // While the pointer is off the held arrow the repeat pauses.
+        QToolButton* held = m_heldDelta > 0 ? m_up : m_down;
+        if (held->isDown()) StepBy(m_heldDelta);
+    });
     setFocusPolicy(Qt::NoFocus);
+}
+
+void CUpDown::PressArrow(int delta)
+{
+    m_heldDelta = delta;
+    StepBy(delta);
+    m_repeat.start(kRepeatDelayMs);
+}
+
+void CUpDown::ReleaseArrow()
+{
+    if (m_heldDelta == 0) return;
+    m_repeat.stop();
+    m_heldDelta = 0;
+    emit Scrolled(true);
 }
 
 void CUpDown::resizeEvent(QResizeEvent*)
@@ -81,6 +109,21 @@ void CUpDown::ShowPos()
 
 bool CUpDown::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_up || watched == m_down) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+            type == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                if (type == QEvent::MouseButtonRelease)
+                    ReleaseArrow();
+                else if (m_heldDelta == 0)
+                    PressArrow(watched == m_up ? +1 : -1);
+            }
+        }
+        // The button still sees the event, to show itself pressed and released.
+        return false;
+    }
     if (watched == m_buddy && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {

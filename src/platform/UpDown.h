@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class QLineEdit;
@@ -11,7 +12,9 @@ class QToolButton;
 // focus.
 //
 // A user's step emits Scrolled(false) at once and Scrolled(true) when the step ends (the arrow
-// is released), as scroll notifications do; positions set by the program emit nothing.
+// is released), as scroll notifications do; positions set by the program emit nothing. An
+// arrow steps when it is pressed and, held, repeats the step; a step past the end of the range
+// changes nothing and emits only Scrolled(true) at the release.
 class CUpDown : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +43,8 @@ protected:
 private:
     void StepBy(int delta);
     void ShowPos();
+    void PressArrow(int delta);
+    void ReleaseArrow();
 
     Qt::Orientation m_orientation;
     QToolButton* m_up;
@@ -48,4 +53,6 @@ private:
     int m_min = 0;
     int m_max = 100;
     int m_pos = 0;
+    int m_heldDelta = 0; // the step of the arrow held with the mouse; 0 when none is
+    QTimer m_repeat;
 };

@@ -24,9 +24,13 @@ void CMainDlg::ConnectControls()
             [this] { OnChangeBankMsb(); });
     connect(m_controls.Get<QLineEdit>(kIdcBankLsb), &QLineEdit::textChanged, this,
             [this] { OnChangeBankLsb(); });
-    // A trackbar notifies at every step of a move and once more when the move ends.
+    // A trackbar notifies at every move the user makes (a key, a click beside the thumb, the
+    // wheel, each step of a drag) and once more when a drag ends; a position that the program
+    // sets notifies nobody.
     for (QSlider* slider : {m_volumeSlider, m_pitchSlider}) {
-        connect(slider, &QSlider::valueChanged, this, [this, slider] { OnVScroll(slider); });
+        connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
+            if (action != QAbstractSlider::SliderNoAction) OnVScroll(slider);
+        });
         connect(slider, &QSlider::sliderReleased, this, [this, slider] { OnVScroll(slider); });
     }
     for (CUpDown* upDown : {m_shiftSpin, m_velocitySpin})
@@ -89,15 +93,16 @@ void CMainDlg::OnChangeBankLsb()
 
 void CMainDlg::OnVScroll(QObject* control)
 {
+    // The thumb's position: while a move is being notified the slider's value still lags it.
     const int channel0 = m_voice.channel - 1;
     if (control == m_volumeSlider) {
-        m_voice.volume = static_cast<std::int8_t>((127 - m_volumeSlider->value()) & 0xFF);
+        m_voice.volume = static_cast<std::int8_t>((127 - m_volumeSlider->sliderPosition()) & 0xFF);
         m_midiOut.SetVolume(m_voice.volume, m_voice.channel);
         InvalidateLcdWnd();
         RecordStep(static_cast<std::uint8_t>(0xB0 + channel0), 0x07,
                    static_cast<std::uint8_t>(m_voice.volume));
     } else if (control == m_pitchSlider) {
-        m_voice.pitchBend = static_cast<std::int16_t>(16383 - m_pitchSlider->value());
+        m_voice.pitchBend = static_cast<std::int16_t>(16383 - m_pitchSlider->sliderPosition());
         m_midiOut.PitchBend(m_voice.pitchBend, m_voice.channel);
         InvalidateLcdWnd();
         RecordStep(static_cast<std::uint8_t>(0xE0 + channel0),
