@@ -1,0 +1,71 @@
+// The main window's right-button menu, the stay-on-top pin and the about item.
+#include "platform/ButtonBar.h"
+#include "res/DialogTemplates.h"
+#include "res/Menus.h"
+#include "support/MainDlgFixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window, with the popup menu's place noted instead of opened.
+class CMenuSpyDlg : public CMainDlg {
+public:
+    using CMainDlg::CMainDlg;
+    void ShowPopupMenu(const QPoint& screenPoint) override { m_menuPoints.push_back(screenPoint); }
+    void RightPress(const QPoint& client)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, client, mapToGlobal(client), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        mousePressEvent(&press);
+    }
+    std::vector<QPoint> m_menuPoints;
+};
+
+} // namespace
+
+TEST(PopupMenu135, HoldsTheSetupItemThenTheAboutItemAfterASeparator)
+{
+    std::unique_ptr<QMenu> menu(CreatePopupMenu135(nullptr));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "設定(&S)");
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), "ﾊﾞｰｼﾞｮﾝ情報(&A)...");
+}
+
+TEST_F(MainDlgFixture, RightPressOpensTheMenuTwentyPixelsBelowThePressMeasuredFromTheFrame)
+{
+    CMenuSpyDlg dlg(m_backend, m_clock);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    dlg.move(200, 150);
+    dlg.RightPress(QPoint(10, 10));
+    ASSERT_EQ(dlg.m_menuPoints.size(), 1u);
+    const QRect frame = dlg.frameGeometry();
+    EXPECT_EQ(dlg.m_menuPoints[0], QPoint(frame.left() + 10, frame.top() + 10 + 20));
+    dlg.OnCancel();
+}
+
+TEST_F(MainDlgFixture, ThePinKeepsTheWindowOnTopUntilClickedAgain)
+{
+    Start();
+    m_dlg->show();
+    m_dlg->move(120, 80);
+    const QRect before = m_dlg->geometry();
+    QToolButton* pin = m_dlg->PinBar()->ButtonOf(kIdStayOnTop);
+    pin->click();
+    EXPECT_TRUE(pin->isChecked());
+    EXPECT_TRUE(m_dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_EQ(m_dlg->geometry(), before) << "the window keeps its place and size";
+    pin->click();
+    EXPECT_FALSE(pin->isChecked());
+    EXPECT_FALSE(m_dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m_dlg->isVisible());
+}
