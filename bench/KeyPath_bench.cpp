@@ -2,6 +2,7 @@
 // event filter, the pre-translation hook and the note it plays: p50 and p99 in microseconds,
 // and the allocations made on that path.
 #include "AllocationCounter.h"
+#include "BenchWindow.h"
 #include "Stats.h"
 #include "TimedBackend.h"
 #include "app/AppLook.h"
@@ -19,10 +20,7 @@
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const auto dir = std::filesystem::temp_directory_path() / "plinkor-bench-keys";
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    PrepareWindowBenchmark("plinkor-bench-keys");
     QApplication app(argc, argv);
     SetUpApplicationLook();
     CTimedBackend backend;

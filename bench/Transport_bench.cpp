@@ -1,6 +1,7 @@
 // The transport on the real clock, in the window's own event loop: playback of a dense take of
 // about 20 s and the metronome over 40 beats, each send measured against its ideal time; and
 // the processor time used over the wall time.
+#include "BenchWindow.h"
 #include "Stats.h"
 #include "TimedBackend.h"
 #include "app/AppLook.h"
@@ -128,10 +129,7 @@ void BenchMetronome(CMainDlg& dlg, CTimedBackend& backend)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const auto dir = std::filesystem::temp_directory_path() / "plinkor-bench-transport";
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    PrepareWindowBenchmark("plinkor-bench-transport");
     QApplication app(argc, argv);
     SetUpApplicationLook();
     CTimedBackend backend;

@@ -1,11 +1,10 @@
 // Real key events from a real X server: xdotool presses keys by keycode through XTEST, the X
 // server repeats a held key as it does for a user, and Qt's xcb platform delivers what it gets.
 #include "res/DialogTemplates.h"
-#include "support/ChildProcess.h"
+#include "support/XWindowTools.h"
 #include "support/MainDlgFixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <gmock/gmock.h>
@@ -21,36 +20,13 @@ protected:
     {
         MainDlgFixture::SetUp();
         Start();
-        m_dlg->show();
-        m_dlg->activateWindow();
-        m_dlg->raise();
-        // Wait until the window has the X input focus.
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_dlg->isActiveWindow() && timer.elapsed() < 5000) {
-            m_dlg->activateWindow();
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        ASSERT_TRUE(m_dlg->isActiveWindow()) << "the window never got the keyboard";
+        ASSERT_TRUE(ShowAndActivate(m_dlg.get())) << "the window never got the keyboard";
         m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus();
         QApplication::processEvents();
         m_backend.Clear();
     }
 
-    // Runs xdotool with the given commands while the window goes on handling events.
-    void XdoTool(const std::vector<std::string>& commands)
-    {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), commands.begin(), commands.end());
-        CChildProcess xdotool;
-        ASSERT_TRUE(xdotool.Start(argv));
-        QElapsedTimer timer;
-        timer.start();
-        while (xdotool.Running() && timer.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        // Let the last events arrive.
-        for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    void XdoTool(const std::vector<std::string>& commands) { ASSERT_TRUE(RunXdoTool(commands)); }
 };
 
 } // namespace

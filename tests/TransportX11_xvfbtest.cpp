@@ -4,7 +4,7 @@
 #include "app/MainDlg.h"
 #include "midi/LinuxMidiBackend.h"
 #include "res/DialogTemplates.h"
-#include "support/ChildProcess.h"
+#include "support/XWindowTools.h"
 #include "support/JackServer.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
@@ -38,14 +38,7 @@ protected:
         const int sink = devices->findText(CJackSink::kPortName);
         ASSERT_GT(sink, 1);
         devices->setCurrentIndex(sink); // as the user chooses it
-        m_dlg->show();
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_dlg->isActiveWindow() && timer.elapsed() < 5000) {
-            m_dlg->activateWindow();
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        ASSERT_TRUE(m_dlg->isActiveWindow());
+        ASSERT_TRUE(ShowAndActivate(m_dlg.get()));
         m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus();
         Drain();
         m_received.clear();
@@ -61,16 +54,7 @@ protected:
 
     void XdoTool(const std::vector<std::string>& commands)
     {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), commands.begin(), commands.end());
-        CChildProcess xdotool;
-        ASSERT_TRUE(xdotool.Start(argv));
-        QElapsedTimer timer;
-        timer.start();
-        while (xdotool.Running() && timer.elapsed() < 20000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            Drain(0);
-        }
+        ASSERT_TRUE(RunXdoTool(commands, [this] { Drain(0); }));
     }
     // Runs the window for a while, collecting what the sink receives.
     void RunFor(int ms)

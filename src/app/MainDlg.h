@@ -138,6 +138,11 @@ private:
     void ArmBeatTimer(QTimer& timer);
     std::int64_t BeatDue(std::int64_t beat) const;
     std::int64_t TimerSlack() const;
+    // Starts a single-shot timer to fire when the counter reaches due (to the nearest
+    // millisecond, at most an hour ahead: a longer wait is taken in steps).
+    void ArmTimerFor(QTimer& timer, std::int64_t due) const;
+    // The record, play and save buttons.
+    void EnableTransportButtons(bool record, bool play, bool save);
     void ArmPlaybackTimer();
     void StartPlaybackCleanup(std::int64_t due);
     // When the take's tick falls due at the live tempo and resolution, as a counter reading.

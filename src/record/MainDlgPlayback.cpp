@@ -9,9 +9,7 @@
 #include "app/MainDlg.h"
 
 #include "midi/ShortMessage.h"
-#include "platform/ButtonBar.h"
 #include "record/TransportMode.h"
-#include "res/DialogTemplates.h"
 
 #include <algorithm>
 
@@ -20,7 +18,6 @@ namespace {
 constexpr std::int64_t kCleanupMs = 100;
 // A timer wakes to the millisecond; an event due within half of one goes out at that wake-up
 // rather than a whole millisecond late.
-constexpr std::int64_t kLongestWaitMs = 60 * 60 * 1000;
 
 } // namespace
 
@@ -29,9 +26,7 @@ void CMainDlg::OnPlay()
     m_record.bar = 1;
     m_record.beat = 1;
     if (GetTransportMode() == kTransportIdle) {
-        m_wndToolBar->EnableButton(kIdRecord, false);
-        m_wndToolBar->EnableButton(kIdPlay, false);
-        m_wndToolBar->EnableButton(kIdSave, false);
+        EnableTransportButtons(false, false, false);
         SetTransportMode(kTransportPlaying);
         m_transportStart = m_clock.Counter();
         m_beatsCounted = 0;
@@ -95,16 +90,12 @@ void CMainDlg::OnPlaybackTimer()
 void CMainDlg::ArmPlaybackTimer()
 {
     const RecordedEvent& next = m_recBuffer.Events()[m_playIndex];
-    const std::int64_t wait = PlaybackDue(m_playTick + next.delta) - m_clock.Counter();
-    const std::int64_t perMs = std::max<std::int64_t>(1, m_clock.Frequency() / 1000);
-    m_playbackTimer.start(static_cast<int>(std::clamp<std::int64_t>((wait + perMs / 2) / perMs, 0, kLongestWaitMs)));
+    ArmTimerFor(m_playbackTimer, PlaybackDue(m_playTick + next.delta));
 }
 
 void CMainDlg::StartPlaybackCleanup(std::int64_t due)
 {
     m_cleanupPending = true;
     m_cleanupDue = due;
-    const std::int64_t wait = due - m_clock.Counter();
-    const std::int64_t perMs = std::max<std::int64_t>(1, m_clock.Frequency() / 1000);
-    m_playbackTimer.start(static_cast<int>(std::clamp<std::int64_t>((wait + perMs - 1) / perMs, 0, kLongestWaitMs)));
+    ArmTimerFor(m_playbackTimer, due);
 }

@@ -47,12 +47,24 @@ std::int64_t CMainDlg::BeatDue(std::int64_t beat) const
            static_cast<std::int64_t>(std::llround(seconds * static_cast<long double>(m_clock.Frequency())));
 }
 
-void CMainDlg::ArmBeatTimer(QTimer& timer)
+void CMainDlg::ArmTimerFor(QTimer& timer, std::int64_t due) const
 {
-    const std::int64_t wait = BeatDue(m_beatsCounted + 1) - m_clock.Counter();
+    const std::int64_t wait = due - m_clock.Counter();
     const std::int64_t perMs = std::max<std::int64_t>(1, m_clock.Frequency() / 1000);
     const std::int64_t ms = std::clamp<std::int64_t>((wait + perMs / 2) / perMs, 0, kLongestTimerMs);
     timer.start(static_cast<int>(ms));
+}
+
+void CMainDlg::ArmBeatTimer(QTimer& timer)
+{
+    ArmTimerFor(timer, BeatDue(m_beatsCounted + 1));
+}
+
+void CMainDlg::EnableTransportButtons(bool record, bool play, bool save)
+{
+    m_wndToolBar->EnableButton(kIdRecord, record);
+    m_wndToolBar->EnableButton(kIdPlay, play);
+    m_wndToolBar->EnableButton(kIdSave, save);
 }
 
 std::int64_t CMainDlg::TimerSlack() const
@@ -67,9 +79,7 @@ void CMainDlg::OnRecord()
     m_record.bar = 0;
     m_record.beat = 0;
     if (GetTransportMode() == kTransportIdle) {
-        m_wndToolBar->EnableButton(kIdRecord, false);
-        m_wndToolBar->EnableButton(kIdPlay, false);
-        m_wndToolBar->EnableButton(kIdSave, false);
+        EnableTransportButtons(false, false, false);
         if (m_record.metroOff == 0) {
             m_midiOut.ResetControllers(m_record.metroChannel);
             m_midiOut.ProgramChange(m_record.metroProgram, m_record.metroChannel);
@@ -148,11 +158,7 @@ void CMainDlg::PlayBeat()
 void CMainDlg::OnStop()
 {
     const auto toIdle = [this](QTimer& timer) {
-        m_wndToolBar->EnableButton(kIdRecord, true);
-        if (m_recBuffer.Recorded()) {
-            m_wndToolBar->EnableButton(kIdSave, true);
-            m_wndToolBar->EnableButton(kIdPlay, true);
-        }
+        EnableTransportButtons(true, m_recBuffer.Recorded(), m_recBuffer.Recorded());
         timer.stop();
         SetTransportMode(kTransportIdle);
     };

@@ -1,0 +1,40 @@
+#include "support/XWindowTools.h"
+
+#include "support/ChildProcess.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+bool ShowAndActivate(QWidget* window)
+{
+    window->show();
+    window->raise();
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->isActiveWindow() && timer.elapsed() < 5000) {
+        window->activateWindow();
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return window->isActiveWindow();
+}
+
+bool RunXdoTool(const std::vector<std::string>& commands, const std::function<void()>& meanwhile)
+{
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    CChildProcess xdotool;
+    if (!xdotool.Start(argv)) return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (xdotool.Running() && timer.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (meanwhile) meanwhile();
+    }
+    // Let the last events arrive.
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (meanwhile) meanwhile();
+    }
+    return true;
+}
