@@ -17,8 +17,10 @@ CJackServer::~CJackServer()
 
 bool CJackServer::Start()
 {
-    if (!m_process.Start({"jackd", "--no-realtime", "-n", m_name, "-d", "dummy", "-r", "48000",
-                          "-p", "64"},
+    // A generous client time-out: on a busy machine a client that is late for a period would
+    // otherwise be thrown out by the server.
+    if (!m_process.Start({"jackd", "--no-realtime", "-t", "10000", "-n", m_name, "-d", "dummy",
+                          "-r", "48000", "-p", "256"},
                          {}, true))
         return false;
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);

@@ -28,7 +28,7 @@ class CJackSink {
 public:
     bool Start(const CJackServer& server);
     // The next message received, as "90 3c 64"; false when none arrives within timeout.
-    bool Next(std::string& line, int timeoutMs = 2000) { return m_process.ReadLine(line, std::chrono::milliseconds(timeoutMs)); }
+    bool Next(std::string& line, int timeoutMs = 5000) { return m_process.ReadLine(line, std::chrono::milliseconds(timeoutMs)); }
     void Stop() { m_process.Stop(); }
 
     static constexpr const char* kPortName = "plinkor_sink:in";
