@@ -34,5 +34,6 @@ TEST(IntegerText, ReadsDecimalIntegersWithBlanksAndSign)
         {"0x10", std::nullopt},
         {"１２", std::nullopt}, // full-width digits
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseIntegerText(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseIntegerText(c.text), c.value) << '"' << c.text << '"';
 }

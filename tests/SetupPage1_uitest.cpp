@@ -75,7 +75,8 @@ protected:
     void Open(std::uint32_t color, const std::string& folder = "")
     {
         Close();
-        if (!m_lcd) m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, color, &m_record, 0);
+        if (!m_lcd)
+            m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, color, &m_record, 0);
         m_lcd->SetBackColor(color);
         Reopen(folder);
     }

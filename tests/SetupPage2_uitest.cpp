@@ -24,9 +24,8 @@ using ::testing::IsEmpty;
 namespace {
 
 // The controls that the metronome-off box and the accent box switch, in this order.
-constexpr int kSwitched[] = {kIdcAttack,        kIdcMetroChannel,   kIdcMetroProgram,
-                             kIdcClickVelocity, kIdcClickNote,      kIdcAttackVelocity,
-                             kIdcAttackNote};
+constexpr int kSwitched[] = {kIdcAttack,    kIdcMetroChannel,   kIdcMetroProgram, kIdcClickVelocity,
+                             kIdcClickNote, kIdcAttackVelocity, kIdcAttackNote};
 // The controls that are never disabled.
 constexpr int kAlwaysEnabled[] = {kIdcTempo, kIdcBeat, kIdcResolution, kIdcMetroOff, kIdcDouble};
 
@@ -73,7 +72,8 @@ protected:
     std::vector<bool> SwitchedEnabled() const
     {
         std::vector<bool> enabled;
-        for (int id : kSwitched) enabled.push_back(Get(id)->isEnabled());
+        for (int id : kSwitched)
+            enabled.push_back(Get(id)->isEnabled());
         return enabled;
     }
 
@@ -109,22 +109,39 @@ TEST_F(SetupPage2Test, OpensUnchangedOnTheLiveValues)
     const Case cases[] = {
         {"start-up values",
          RecordSettings{},
-         {{kIdcTempo, "120"}, {kIdcBeat, "4"}, {kIdcResolution, "120"}, {kIdcMetroChannel, "10"},
-          {kIdcMetroProgram, "1"}, {kIdcClickVelocity, "60"}, {kIdcClickNote, "31"},
-          {kIdcAttackVelocity, "100"}, {kIdcAttackNote, "31"}},
-         true, false, false},
+         {{kIdcTempo, "120"},
+          {kIdcBeat, "4"},
+          {kIdcResolution, "120"},
+          {kIdcMetroChannel, "10"},
+          {kIdcMetroProgram, "1"},
+          {kIdcClickVelocity, "60"},
+          {kIdcClickNote, "31"},
+          {kIdcAttackVelocity, "100"},
+          {kIdcAttackNote, "31"}},
+         true,
+         false,
+         false},
         {"other values",
          custom,
-         {{kIdcTempo, "97"}, {kIdcBeat, "7"}, {kIdcResolution, "120"}, {kIdcMetroChannel, "10"},
-          {kIdcMetroProgram, "1"}, {kIdcClickVelocity, "61"}, {kIdcClickNote, "32"},
-          {kIdcAttackVelocity, "101"}, {kIdcAttackNote, "33"}},
-         false, true, true},
+         {{kIdcTempo, "97"},
+          {kIdcBeat, "7"},
+          {kIdcResolution, "120"},
+          {kIdcMetroChannel, "10"},
+          {kIdcMetroProgram, "1"},
+          {kIdcClickVelocity, "61"},
+          {kIdcClickNote, "32"},
+          {kIdcAttackVelocity, "101"},
+          {kIdcAttackNote, "33"}},
+         false,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_record = c.record;
         Open();
-        for (const auto& [id, text] : c.texts) EXPECT_EQ(Edit(id)->text(), text) << id;
+        for (const auto& [id, text] : c.texts)
+            EXPECT_EQ(Edit(id)->text(), text) << id;
         EXPECT_EQ(Get<QCheckBox>(kIdcAttack)->isChecked(), c.attack);
         EXPECT_EQ(Get<QCheckBox>(kIdcMetroOff)->isChecked(), c.metroOff);
         EXPECT_EQ(Get<QCheckBox>(kIdcDouble)->isChecked(), c.doubleSpeed);
@@ -171,7 +188,8 @@ TEST_F(SetupPage2Test, TheMetronomeAndAccentBoxesSwitchTheirControls)
         if (c.action == kClickMetroOff) Click(kIdcMetroOff);
         if (c.action == kClickAttack) Click(kIdcAttack);
         EXPECT_EQ(SwitchedEnabled(), c.enabled);
-        for (int id : kAlwaysEnabled) EXPECT_TRUE(Get(id)->isEnabled()) << id;
+        for (int id : kAlwaysEnabled)
+            EXPECT_TRUE(Get(id)->isEnabled()) << id;
         EXPECT_EQ(m_record.metroOff, c.liveMetroOff) << "written at the click";
         EXPECT_EQ(m_record.accentOn, c.liveAccentOn) << "written at the click";
         EXPECT_EQ(m_page->IsModified(), c.action != kNone);
@@ -206,7 +224,8 @@ TEST_F(SetupPage2Test, RefusedValuesKeepTheSheetOnThePageWithTheFieldSelected)
     enum Trigger { kOk, kApply, kTab };
     for (const Case& c : cases) {
         for (Trigger trigger : {kOk, kApply, kTab}) {
-            SCOPED_TRACE(testing::Message() << c.id << " \"" << c.text << "\", trigger " << trigger);
+            SCOPED_TRACE(testing::Message()
+                         << c.id << " \"" << c.text << "\", trigger " << trigger);
             m_record = RecordSettings{};
             Open();
             m_messages.Clear();
@@ -216,9 +235,15 @@ TEST_F(SetupPage2Test, RefusedValuesKeepTheSheetOnThePageWithTheFieldSelected)
             if (c.id != kIdcTempo) Type(c.id, c.text);
             Edit(kIdcTempo)->setFocus();
             switch (trigger) {
-            case kOk: m_sheet->OkButton()->click(); break;
-            case kApply: m_sheet->ApplyButton()->click(); break;
-            case kTab: m_sheet->TabControl()->setCurrentIndex(0); break;
+            case kOk:
+                m_sheet->OkButton()->click();
+                break;
+            case kApply:
+                m_sheet->ApplyButton()->click();
+                break;
+            case kTab:
+                m_sheet->TabControl()->setCurrentIndex(0);
+                break;
             }
             EXPECT_THAT(m_messages.Texts(), ElementsAre(c.message));
             EXPECT_TRUE(m_sheet->isVisible());
@@ -255,18 +280,27 @@ TEST_F(SetupPage2Test, ApplyCopiesEveryFieldIncludingTheBounds)
     high.accentVelocity = 127;
     high.doubleSpeed = 1;
     const Case cases[] = {
-        {{{kIdcTempo, "1"}, {kIdcBeat, "1"}, {kIdcClickNote, "1"}, {kIdcClickVelocity, "0"},
-          {kIdcAttackNote, "1"}, {kIdcAttackVelocity, "0"}},
+        {{{kIdcTempo, "1"},
+          {kIdcBeat, "1"},
+          {kIdcClickNote, "1"},
+          {kIdcClickVelocity, "0"},
+          {kIdcAttackNote, "1"},
+          {kIdcAttackVelocity, "0"}},
          low},
-        {{{kIdcTempo, " 480 "}, {kIdcBeat, "+16"}, {kIdcClickNote, "127"},
-          {kIdcClickVelocity, "127"}, {kIdcAttackNote, "127"}, {kIdcAttackVelocity, "127"}},
+        {{{kIdcTempo, " 480 "},
+          {kIdcBeat, "+16"},
+          {kIdcClickNote, "127"},
+          {kIdcClickVelocity, "127"},
+          {kIdcAttackNote, "127"},
+          {kIdcAttackVelocity, "127"}},
          high},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.tempo);
         m_record = RecordSettings{};
         Open();
-        for (const auto& [id, text] : c.typed) Type(id, text);
+        for (const auto& [id, text] : c.typed)
+            Type(id, text);
         EXPECT_TRUE(m_page->IsModified());
         Click(kIdcDouble);
         m_sheet->ApplyButton()->click();

@@ -13,8 +13,8 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -97,7 +97,8 @@ TEST_F(SetupSheetTest, StopsARunningTakeOrPlaybackBeforeTheSheetOpens)
         SCOPED_TRACE(mode);
         lcd->SetDisplayMode(mode);
         m_dlg->OnStop();
-        if (lcd->DisplayMode() != kTransportIdle) GTEST_SKIP() << "the stop command does not stop yet";
+        if (lcd->DisplayMode() != kTransportIdle)
+            GTEST_SKIP() << "the stop command does not stop yet";
 
         lcd->SetDisplayMode(mode);
         int modeWhenShown = -1;
@@ -329,7 +330,8 @@ TEST_F(SetupSheetTest, CancelKeepsTheFolderThePageLastRead)
 TEST_F(SetupSheetTest, AFolderTooLongIsCutToWholeCharacters)
 {
     std::string folder = "/";
-    for (int i = 0; i < 100; ++i) folder += "あ"; // three bytes each: 301 bytes
+    for (int i = 0; i < 100; ++i)
+        folder += "あ"; // three bytes each: 301 bytes
     Start();
     Setup([&](CPropertySheet& sheet) {
         TypeInto(Control<QLineEdit>(sheet, 0, kIdcFolder), QString::fromStdString(folder));

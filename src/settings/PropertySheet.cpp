@@ -42,7 +42,8 @@ void CPropertyPage::Create()
 {
     BuildDialog(this, m_template, m_controls);
     // Controls made inside a page already on screen would stay hidden otherwise.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->show();
     m_created = true;
     OnInitDialog();
 }
@@ -144,7 +145,8 @@ CPropertySheet::CPropertySheet(const char* caption, QWidget* owner, int selectPa
     m_cancel = new QPushButton(QString::fromUtf8(kCancelText), this);
     m_apply = new QPushButton(QString::fromUtf8(kApplyText), this);
     const QSize buttonSize(DialogUnitsToPixelsX(kButtonWidth), DialogUnitsToPixelsY(kButtonHeight));
-    for (QPushButton* button : {m_ok, m_cancel, m_apply}) button->setFixedSize(buttonSize);
+    for (QPushButton* button : {m_ok, m_cancel, m_apply})
+        button->setFixedSize(buttonSize);
     m_ok->setDefault(true);
     m_apply->setEnabled(false);
 
@@ -205,8 +207,7 @@ int CPropertySheet::DoModal()
 
 void CPropertySheet::showEvent(QShowEvent* event)
 {
-    if (m_active < 0 && !m_pages.empty())
-        Activate(std::clamp(m_startPage, 0, GetPageCount() - 1));
+    if (m_active < 0 && !m_pages.empty()) Activate(std::clamp(m_startPage, 0, GetPageCount() - 1));
     QDialog::showEvent(event);
 }
 

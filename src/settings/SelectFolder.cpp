@@ -11,8 +11,8 @@ namespace {
 QString RunFolderDialog(QWidget* owner, const QString& title, const QString& initialFolder)
 {
     const QFileInfo initial(initialFolder);
-    const QString start = !initialFolder.isEmpty() && initial.isDir() ? initial.absoluteFilePath()
-                                                                      : QDir::homePath();
+    const QString start =
+        !initialFolder.isEmpty() && initial.isDir() ? initial.absoluteFilePath() : QDir::homePath();
     QFileDialog dialog(owner, title, start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -29,8 +29,8 @@ FolderDialogFunction g_folderDialog = &RunFolderDialog;
 int SelectFolder(QWidget* owner, const std::string& initialFolder, const std::string& title,
                  std::string& result)
 {
-    const QString path = g_folderDialog(owner, QString::fromStdString(title),
-                                        QString::fromStdString(initialFolder));
+    const QString path =
+        g_folderDialog(owner, QString::fromStdString(title), QString::fromStdString(initialFolder));
     if (path.isEmpty()) return kFolderCancelled;
     result = path.toStdString();
     return kFolderChosen;

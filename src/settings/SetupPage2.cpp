@@ -66,8 +66,8 @@ bool CSetupPage2::OnInitDialog()
 
 void CSetupPage2::EnableMetronome(bool enable)
 {
-    for (int id : {kIdcAttack, kIdcMetroChannel, kIdcMetroProgram, kIdcClickVelocity,
-                   kIdcClickNote})
+    for (int id :
+         {kIdcAttack, kIdcMetroChannel, kIdcMetroProgram, kIdcClickVelocity, kIdcClickNote})
         m_controls.Get(id)->setEnabled(enable);
     if (!enable)
         EnableAttack(false);
@@ -77,7 +77,8 @@ void CSetupPage2::EnableMetronome(bool enable)
 
 void CSetupPage2::EnableAttack(bool enable)
 {
-    for (int id : {kIdcAttackVelocity, kIdcAttackNote}) m_controls.Get(id)->setEnabled(enable);
+    for (int id : {kIdcAttackVelocity, kIdcAttackNote})
+        m_controls.Get(id)->setEnabled(enable);
 }
 
 void CSetupPage2::OnMetroOff()
