@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QWidget>
 
+#include <vector>
+
 namespace {
 
 QRect PixelRect(const DialogControl& c)
@@ -78,6 +80,9 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
 
     QButtonGroup* group = nullptr;
     QWidget* previous = nullptr;
+    // A label with a mnemonic hands the focus to the next control that can take it.
+    QLabel* mnemonicLabel = nullptr;
+    std::vector<QWidget*> groupBoxes;
     for (std::size_t i = 0; i < t.controlCount; ++i) {
         const DialogControl& c = t.controls[i];
         const QString text = QString::fromUtf8(c.text);
@@ -108,7 +113,10 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
             widget = new QCheckBox(text, dialog);
             break;
         case ControlKind::GroupBox:
+            // Only a frame: the controls inside it get the mouse, whatever the template order.
             widget = new QGroupBox(text, dialog);
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+            groupBoxes.push_back(widget);
             break;
         case ControlKind::DropDownList: {
             auto* combo = new QComboBox(dialog);
@@ -178,6 +186,13 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
         widget->setObjectName(c.id >= 0 ? QStringLiteral("ctl%1").arg(c.id)
                                         : QStringLiteral("label%1").arg(i));
         if (c.id >= 0) controls.m_byId[c.id] = widget;
+        if (c.kind == ControlKind::Label || c.kind == ControlKind::Icon) {
+            if (text.contains(u'&')) mnemonicLabel = static_cast<QLabel*>(widget);
+        } else if (c.kind != ControlKind::GroupBox && mnemonicLabel) {
+            mnemonicLabel->setBuddy(widget);
+            mnemonicLabel = nullptr;
+        }
         previous = widget;
     }
+    for (QWidget* box : groupBoxes) box->lower();
 }
