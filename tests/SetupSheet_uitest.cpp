@@ -7,6 +7,7 @@
 #include "settings/SelectFolder.h"
 #include "settings/SetupPage1.h"
 #include "settings/SetupPage2.h"
+#include "platform/KeyMessage.h"
 #include "support/MainDlgFixture.h"
 #include "support/SheetDriver.h"
 
@@ -93,14 +94,18 @@ TEST_F(SetupSheetTest, StopsARunningTakeOrPlaybackBeforeTheSheetOpens)
 {
     Start();
     CLcdWnd* lcd = m_dlg->LcdWnd();
+    // A take being recorded, then one being played.
+    m_dlg->OnRecord();
+    for (int beat = 0; beat <= m_dlg->m_record.beatsPerBar; ++beat) {
+        m_clock.Advance(60.0 / m_dlg->m_record.tempo);
+        m_dlg->OnTimer(1);
+    }
+    m_clock.Advance(1.0);
+    m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 'Z', 1});
     for (int mode : {kTransportRecording, kTransportPlaying}) {
         SCOPED_TRACE(mode);
-        lcd->SetDisplayMode(mode);
-        m_dlg->OnStop();
-        if (lcd->DisplayMode() != kTransportIdle)
-            GTEST_SKIP() << "the stop command does not stop yet";
-
-        lcd->SetDisplayMode(mode);
+        if (mode == kTransportPlaying) m_dlg->OnPlay();
+        ASSERT_EQ(lcd->DisplayMode(), mode);
         int modeWhenShown = -1;
         Setup([&](CPropertySheet& sheet) {
             modeWhenShown = lcd->DisplayMode();
