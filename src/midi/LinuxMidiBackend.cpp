@@ -4,6 +4,8 @@
 #include "midi/ShortMessage.h"
 #include "midi/SoundingNotes.h"
 
+#include <alsa/asoundlib.h>
+
 // One open device: it sends, and it remembers what sounds so that a reset can silence it.
 class CMidiDevice {
 public:
@@ -28,6 +30,10 @@ private:
 };
 
 namespace {
+
+// The ALSA library prints every failure to open a sequencer or a sound card; on a machine
+// without them that is expected, and the program reports what matters itself.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 class CSynthDevice final : public CMidiDevice {
 public:
@@ -72,6 +78,7 @@ CLinuxMidiBackend::Options CLinuxMidiBackend::DefaultOptions()
 
 CLinuxMidiBackend::CLinuxMidiBackend(Options options) : m_options(std::move(options))
 {
+    snd_lib_error_set_handler(&IgnoreAlsaError);
     if (m_options.alsa) m_apis.push_back(std::make_unique<CRtMidiPorts>(CRtMidiPorts::Api::Alsa));
     if (m_options.jack) m_apis.push_back(std::make_unique<CRtMidiPorts>(CRtMidiPorts::Api::Jack));
 }
