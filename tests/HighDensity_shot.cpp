@@ -2,11 +2,15 @@
 // (the factor must be known before the application object exists, hence a program of its own).
 //     HighDensity_shot OUTDIR
 // writes OUTDIR/main-window.png (the started main window with keys held: white keys 0, 2 and
-// 4, black keys 15 and 19) and OUTDIR/about-box.png, both in device pixels.
+// 4, black keys 15 and 19), OUTDIR/about-box.png and OUTDIR/setup-general.png and
+// OUTDIR/setup-recording.png (the setup sheet on each page), all in device pixels.
 #include "app/AboutDlg.h"
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
 #include "midi/RecordingMidiBackend.h"
+#include "settings/PropertySheet.h"
+#include "settings/SetupPage1.h"
+#include "settings/SetupPage2.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -56,5 +60,15 @@ int main(int argc, char** argv)
 
     CAboutDlg about(&dlg);
     if (!Save(about, outDir + QStringLiteral("/about-box.png"))) return 1;
+
+    // The setup sheet, on each of its pages.
+    CPropertySheet sheet("設定", &dlg, 0);
+    CSetupPage1 general(dlg.LcdWnd(), dlg.m_savePath);
+    CSetupPage2 recording(dlg.m_record);
+    sheet.AddPage(&general);
+    sheet.AddPage(&recording);
+    if (!Save(sheet, outDir + QStringLiteral("/setup-general.png"))) return 1;
+    sheet.SetActivePage(1);
+    if (!Save(sheet, outDir + QStringLiteral("/setup-recording.png"))) return 1;
     return messages.Texts().empty() ? 0 : 1;
 }

@@ -3,6 +3,9 @@
 // at the larger size. The pictures come from HighDensity_shot, run at factor 2; this program
 // itself runs at factor 1 and makes the same windows to compare with.
 #include "app/AboutDlg.h"
+#include "settings/PropertySheet.h"
+#include "settings/SetupPage1.h"
+#include "settings/SetupPage2.h"
 #include "panels/KeyWnd.h"
 #include "panels/LcdWnd.h"
 #include "platform/ButtonBar.h"
@@ -205,6 +208,20 @@ TEST_F(HighDensity, AboutBoxScalesAsAWholeAndItsIconStaysCrisp)
     const auto* icon = about.Controls().Get<QLabel>(128);
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(IsBlockEnlargement(big, small, InWindow(icon, &about)));
+}
+
+TEST_F(HighDensity, SetupSheetScalesAsAWhole)
+{
+    CPropertySheet sheet("設定", m_dlg.get(), 0);
+    CSetupPage1 general(m_dlg->LcdWnd(), m_dlg->m_savePath);
+    CSetupPage2 recording(m_dlg->m_record);
+    sheet.AddPage(&general);
+    sheet.AddPage(&recording);
+    const QImage smallGeneral = Grab(sheet);
+    sheet.SetActivePage(1);
+    const QImage smallRecording = Grab(sheet);
+    EXPECT_EQ(Shot("setup-general.png").size(), 2 * smallGeneral.size());
+    EXPECT_EQ(Shot("setup-recording.png").size(), 2 * smallRecording.size());
 }
 
 } // namespace
