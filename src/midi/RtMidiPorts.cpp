@@ -3,6 +3,8 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -55,6 +57,7 @@ std::unique_ptr<CRtMidiConnection> CRtMidiConnection::Open(CRtMidiPorts::Api api
                                                            const std::string& name)
 {
     std::unique_ptr<CRtMidiConnection> connection(new CRtMidiConnection);
+    connection->m_api = api;
     try {
         connection->m_out = std::make_unique<RtMidiOut>(RtApi(api), kClientName);
         connection->m_out->setErrorCallback(
@@ -77,12 +80,14 @@ std::unique_ptr<CRtMidiConnection> CRtMidiConnection::Open(CRtMidiPorts::Api api
 
 CRtMidiConnection::~CRtMidiConnection()
 {
-    if (m_out) {
-        try {
-            m_out->closePort();
-        } catch (const RtMidiError&) {
-        }
+    if (!m_out) return;
+    try {
+        m_out->closePort();
+    } catch (const RtMidiError&) {
     }
+    // RtMidi's JACK output frees the buffers its process thread reads before it closes its
+    // client; a period's grace lets a process call under way finish before they go.
+    if (m_api == CRtMidiPorts::Api::Jack) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void CRtMidiConnection::OnError(int type, const std::string&, void* self)

@@ -42,5 +42,6 @@ private:
     static void OnError(int type, const std::string& text, void* self);
 
     std::unique_ptr<RtMidiOut> m_out;
+    CRtMidiPorts::Api m_api = CRtMidiPorts::Api::Alsa;
     bool m_failed = false;
 };
