@@ -1,30 +1,26 @@
 #include "app/MainApp.h"
 
+#include "app/AppLook.h"
+#include "app/MainDlg.h"
 #include "midi/LinuxMidiBackend.h"
-#include "midi/MidiOut.h"
 #include "platform/QtMessageBox.h"
 
 #include <QApplication>
-#include <QDialog>
 
 int CMainApp::Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plinkor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.plinkor.Plinkor"));
+    SetUpApplicationLook();
     InstallQtMessageBox();
 
     CLinuxMidiBackend backend;
-    CMidiOut midiOut(backend);
-    if (!midiOut.CountDevices()) return 0;
-    midiOut.ListDevices();
-    if (!midiOut.Open(0)) return 0;
-
-    QDialog window;
-    window.setWindowTitle(QStringLiteral("Plinkor"));
-    window.resize(397, 136);
-    window.exec();
-
-    midiOut.Close();
+    CMainDlg dlg(backend);
+    // Start-up may ask for the window to end (no device, or it would not open): then the
+    // window closes without being used and the program ends.
+    dlg.OnInitDialog();
+    if (dlg.EndRequested()) return 0;
+    dlg.exec();
     return 0;
 }
