@@ -226,3 +226,19 @@ TEST(RecordBuffer, AClosedTakeKeepsItsEventsAndTakesNoMore)
     EXPECT_EQ(buffer.Events()[0].delta, 120u);
     EXPECT_EQ(buffer.Events()[0].data2, 100);
 }
+
+TEST(RecordBuffer, AnEventHeldBackIsRecordedAtTheTimeItHappened)
+{
+    Take take;
+    CRecordBuffer& buffer = *take.buffer;
+    buffer.Begin(Settings(120, false), take.clock.Counter());
+    take.clock.Advance(0.5);
+    const std::int64_t happened = take.clock.Counter();
+    take.clock.Advance(0.008); // handled 8 ms later
+    buffer.RecordAt(PackShortMessage(0x90, 48, 0), happened);
+    take.clock.Advance(0.242);
+    buffer.Record(PackShortMessage(0x90, 50, 100));
+    ASSERT_EQ(buffer.Count(), 2u);
+    EXPECT_EQ(buffer.Events()[0].delta, 120u);
+    EXPECT_EQ(buffer.Events()[1].delta, 60u);
+}

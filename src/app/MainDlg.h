@@ -190,5 +190,9 @@ private:
     bool m_holdX11Releases = false;
     KeyMessage m_pendingRelease;
     quint64 m_pendingReleaseTime = 0;
+    std::int64_t m_pendingReleaseCounter = 0;
+    // While a held-back release is handled: the counter reading when it arrived, so that a
+    // take records it at its own time. 0 otherwise.
+    std::int64_t m_keyEventCounter = 0;
     QTimer m_pendingReleaseTimer;
 };

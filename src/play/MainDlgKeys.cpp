@@ -49,6 +49,7 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event)
             message.message == KeyMessage::kKeyUp && FindPlayingKey(message.keyCode)) {
             m_pendingRelease = message;
             m_pendingReleaseTime = key->timestamp();
+            m_pendingReleaseCounter = m_clock.Counter();
             m_pendingReleaseTimer.start();
             return true;
         }
@@ -62,7 +63,10 @@ void CMainDlg::FlushPendingRelease()
     m_pendingReleaseTimer.stop();
     const KeyMessage release = m_pendingRelease;
     m_pendingRelease = KeyMessage();
-    if (release.message != 0) PreTranslateMessage(release);
+    if (release.message == 0) return;
+    m_keyEventCounter = m_pendingReleaseCounter;
+    PreTranslateMessage(release);
+    m_keyEventCounter = 0;
 }
 
 int CMainDlg::PreTranslateMessage(const KeyMessage& message)

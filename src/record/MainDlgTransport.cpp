@@ -36,7 +36,11 @@ void CMainDlg::RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t 
 {
     if (!m_recBuffer.Recorded() || GetTransportMode() != kTransportRecording) return;
     // Nothing goes into a take before its downbeat: the buffer is open only from then on.
-    m_recBuffer.Record(PackShortMessage(status, data1, data2));
+    const std::uint32_t message = PackShortMessage(status, data1, data2);
+    if (m_keyEventCounter != 0)
+        m_recBuffer.RecordAt(message, m_keyEventCounter);
+    else
+        m_recBuffer.Record(message);
 }
 
 std::int64_t CMainDlg::BeatDue(std::int64_t beat) const

@@ -53,8 +53,13 @@ void CRecordBuffer::Append(std::uint32_t delta, std::uint32_t message)
 
 void CRecordBuffer::Record(std::uint32_t message)
 {
+    RecordAt(message, m_clock.Counter());
+}
+
+void CRecordBuffer::RecordAt(std::uint32_t message, std::int64_t counter)
+{
     if (!m_open || m_count >= kCapacity) return;
-    const std::uint64_t tick = TicksAt(m_clock.Counter());
+    const std::uint64_t tick = TicksAt(counter);
     // Only an event stored with an explicit delta can lie ahead of the clock.
     Append(tick > m_lastTick ? Saturate(tick - m_lastTick) : 0, message);
 }
