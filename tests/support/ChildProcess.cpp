@@ -74,11 +74,11 @@ bool CChildProcess::Running()
     return true;
 }
 
-void CChildProcess::Stop()
+void CChildProcess::Stop(std::chrono::milliseconds grace)
 {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
+        for (long i = 0; i < grace.count() / 10; ++i) {
             if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
                 m_pid = -1;
                 break;

@@ -18,8 +18,8 @@ public:
     // child's standard error goes nowhere.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                bool quiet = false);
-    // Ends the process (SIGTERM, then SIGKILL after a second) and reaps it.
-    void Stop();
+    // Ends the process (SIGTERM, then SIGKILL when it has not ended within grace) and reaps it.
+    void Stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
     bool Running();
     pid_t Pid() const { return m_pid; }
 

@@ -1,6 +1,8 @@
 #include "support/JackServer.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
@@ -15,7 +17,44 @@ CJackServer::~CJackServer()
     Stop();
 }
 
+namespace {
+
+// Whether any JACK server runs on this machine.
+bool AnyJackServerRuns()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (comm >> name && (name == "jackd" || name == "jackdbus")) return true;
+    }
+    return false;
+}
+
+// JACK keeps a table of its servers in shared memory, with room for a few only. A server that
+// was killed keeps its place, and once the table is full no server starts. With no server
+// running, nothing there is in use, so it can go.
+void RemoveStaleJackState()
+{
+    if (AnyJackServerRuns()) return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("jack", 0) == 0) std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+} // namespace
+
 bool CJackServer::Start()
+{
+    if (StartOnce()) return true;
+    Stop();
+    RemoveStaleJackState();
+    return StartOnce();
+}
+
+bool CJackServer::StartOnce()
 {
     // A generous client time-out: on a busy machine a client that is late for a period would
     // otherwise be thrown out by the server.
@@ -36,7 +75,9 @@ bool CJackServer::Start()
 
 void CJackServer::Stop()
 {
-    m_process.Stop();
+    // The server needs a moment to take its leave of JACK's shared tables; killed, it would
+    // keep its place there.
+    m_process.Stop(std::chrono::seconds(10));
     unsetenv("JACK_DEFAULT_SERVER");
 }
 

@@ -18,6 +18,8 @@ public:
     const std::string& Name() const { return m_name; }
 
 private:
+    bool StartOnce();
+
     std::string m_name;
     CChildProcess m_process;
 };
