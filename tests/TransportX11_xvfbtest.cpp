@@ -85,8 +85,9 @@ protected:
 
 TEST_F(TransportX11Test, RecordWithF6PlayKeysStopWithF7ThenPlayWithF5)
 {
-    // F6, past the count-in, Z then X, F7.
-    XdoTool({"key", "72", "sleep", "0.75", "key", "52", "sleep", "0.2", "key", "53", "sleep", "0.2",
+    // F6; a beat into bar 1 (the count-in ends at 0.5 s, bar 1 begins at 0.75 s) Z, then X;
+    // F7.
+    XdoTool({"key", "72", "sleep", "1.0", "key", "52", "sleep", "0.2", "key", "53", "sleep", "0.2",
              "key", "73"});
     RunFor(100);
     const std::vector<std::string> recording = m_received;
