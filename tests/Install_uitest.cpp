@@ -171,7 +171,8 @@ TEST_F(Install, ManualPageFormatsWithoutWarnings)
     const CommandResult check = RunCommand("groff -man -Tutf8 -ww -z " + Quoted(page));
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output, "");
-    const CommandResult shown = RunCommand("MANWIDTH=80 man -l " + Quoted(page) + " | cat");
+    // The page as a reader sees it, formatted by groff itself (man-db need not be there).
+    const CommandResult shown = RunCommand("groff -man -Tutf8 -P-cbou -rLL=80n " + Quoted(page));
     EXPECT_NE(shown.output.find("plinkor - play, record and save MIDI notes"), std::string::npos)
         << shown.output;
     EXPECT_NE(shown.output.find("Plinkor.ini"), std::string::npos);
