@@ -5,7 +5,6 @@
 namespace {
 // Room around each button's picture, as tool bars leave it.
 constexpr int kButtonExtra = 7;
-constexpr int kBarMargin = 0;
 } // namespace
 
 CButtonBar::CButtonBar(QSize pictureSize, const std::vector<Button>& buttons, QWidget* parent)
@@ -30,8 +29,7 @@ CButtonBar::CButtonBar(QSize pictureSize, const std::vector<Button>& buttons, QW
 
 QSize CButtonBar::OneRowSize() const
 {
-    return QSize(2 * kBarMargin + static_cast<int>(m_buttons.size()) * m_buttonSize.width(),
-                 2 * kBarMargin + m_buttonSize.height());
+    return QSize(static_cast<int>(m_buttons.size()) * m_buttonSize.width(), m_buttonSize.height());
 }
 
 void CButtonBar::SetWrap(int index, bool wrap)
@@ -43,13 +41,13 @@ void CButtonBar::SetWrap(int index, bool wrap)
 
 void CButtonBar::LayOut()
 {
-    int x = kBarMargin;
-    int y = kBarMargin;
+    int x = 0;
+    int y = 0;
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         m_buttons[i]->move(x, y);
         x += m_buttonSize.width();
         if (m_wrap[i]) {
-            x = kBarMargin;
+            x = 0;
             y += m_buttonSize.height();
         }
     }

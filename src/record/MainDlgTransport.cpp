@@ -102,7 +102,7 @@ void CMainDlg::OnTimer(int timerId)
     QTimer& timer = timerId == 1 ? m_timer1 : m_timer2;
     // A wait longer than a timer holds is taken in steps: only a due beat counts.
     if (m_clock.Counter() + TimerSlack() < BeatDue(m_beatsCounted + 1)) {
-        if (timer.isActive() || GetTransportMode() != kTransportIdle) ArmBeatTimer(timer);
+        if (GetTransportMode() != kTransportIdle) ArmBeatTimer(timer);
         return;
     }
     const int mode = GetTransportMode();
