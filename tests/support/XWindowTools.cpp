@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 bool ShowAndActivate(QWidget* window)
@@ -31,9 +32,13 @@ bool RunXdoTool(const std::vector<std::string>& commands, const std::function<vo
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (meanwhile) meanwhile();
     }
-    // Let the last events arrive.
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Let the last events arrive, and the window's own short timers run (a key release from
+    // the X server is held back a few milliseconds): a tenth of a second of real time.
+    QTimer wake;
+    wake.start(5);
+    timer.restart();
+    while (timer.elapsed() < 100) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (meanwhile) meanwhile();
     }
     return true;
