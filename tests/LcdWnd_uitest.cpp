@@ -29,6 +29,13 @@ public:
     std::vector<QPoint> menuPoints;
 };
 
+// A transport standing in whatever mode the test puts it.
+class CFakeTransport final : public CTransportState {
+public:
+    int Mode() const override { return mode; }
+    int mode = kTransportIdle;
+};
+
 constexpr std::uint32_t kOrange = 0x0080FF; // 0x00BBGGRR
 constexpr QRgb kOrangeRgb = 0xFFFF8000;
 constexpr QRgb kBlack = 0xFF000000;
@@ -66,7 +73,7 @@ protected:
         InstallFontSubstitutes();
         m_window.move(300, 200);
         m_window.resize(400, 100);
-        m_lcd = new CLcdWnd(&m_owner, &m_window, &m_voice, kOrange, &m_record, kTransportIdle);
+        m_lcd = new CLcdWnd(&m_owner, &m_window, &m_voice, kOrange, &m_record, &m_transport);
         m_lcd->move(241, 10);
         m_window.show();
     }
@@ -75,7 +82,7 @@ protected:
 
     void SetTransport(int mode, int bar, int beat)
     {
-        m_lcd->SetDisplayMode(mode);
+        m_transport.mode = mode;
         m_record.bar = bar;
         m_record.beat = static_cast<std::int8_t>(beat);
         m_lcd->update();
@@ -85,6 +92,7 @@ protected:
     static QRect LineBand(int line) { return QRect(1, 5 + 14 * line, 81, 14); }
 
     CFakeOwner m_owner;
+    CFakeTransport m_transport;
     VoiceSettings m_voice;
     RecordSettings m_record;
     QWidget m_window;
@@ -179,7 +187,7 @@ TEST_F(LcdWndTest, TransportMarksSitOnTheFourthLine)
 
 TEST_F(LcdWndTest, OtherModesShowTheBacklightOnly)
 {
-    m_lcd->SetDisplayMode(3);
+    m_transport.mode = 3;
     EXPECT_EQ(m_lcd->DisplayMode(), 3);
     m_lcd->update();
     EXPECT_TRUE(InkBox(Grab(), kOrangeRgb, QRect(1, 1, 81, 65)).isEmpty());

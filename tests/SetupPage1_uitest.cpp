@@ -76,7 +76,7 @@ protected:
     {
         Close();
         if (!m_lcd)
-            m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, color, &m_record, 0);
+            m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, color, &m_record, nullptr);
         m_lcd->SetBackColor(color);
         Reopen(folder);
     }

@@ -47,7 +47,7 @@ protected:
     void Open()
     {
         Close();
-        m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, kOrangeColor, &m_record, 0);
+        m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, kOrangeColor, &m_record, nullptr);
         m_sheet = std::make_unique<CPropertySheet>("設定", nullptr);
         m_general = std::make_unique<CSetupPage1>(m_lcd.get(), "");
         m_page = std::make_unique<CSetupPage2>(m_record);

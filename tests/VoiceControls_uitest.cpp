@@ -60,21 +60,51 @@ public:
         m_backend.Clear();
     }
 
-    // Begins a take, as the record command does once the count-in is over.
+    // Begins a take with the record command and its count-in; what that sent and repainted is
+    // forgotten, and the take's initial events are not among the Recorded ones.
     void BeginTake()
     {
-        m_dlg->m_recBuffer.Begin(m_dlg->m_record, SystemClock().Counter());
-        m_dlg->LcdWnd()->SetDisplayMode(kTransportRecording);
+        m_dlg->OnRecord();
+        for (int beat = 0; beat <= m_dlg->m_record.beatsPerBar; ++beat) {
+            m_clock.Advance(60.0 / m_dlg->m_record.tempo);
+            m_dlg->OnTimer(1);
+        }
+        ASSERT_EQ(m_dlg->GetTransportMode(), kTransportRecording);
+        ForgetTakeSoFar();
+    }
+    // Puts the transport in the mode: idle by stopping, playing by playing the take with one
+    // more event a second after its start, so that playback lasts.
+    void EnterMode(int mode)
+    {
+        m_dlg->OnStop();
+        if (mode == kTransportPlaying) {
+            m_dlg->m_recBuffer.Append(240, 0x00407FB0);
+            m_dlg->OnPlay();
+        }
+        ASSERT_EQ(m_dlg->GetTransportMode(), mode);
+        ForgetTakeSoFar();
+    }
+    void ForgetTakeSoFar()
+    {
+        QApplication::processEvents();
+        m_keyWndPaints->Reset();
+        m_lcdWndPaints->Reset();
+        m_backend.Clear();
+        m_takeStart = m_dlg->m_recBuffer.Count();
     }
 
-    // The take's events as short messages.
+    // The take's events as short messages, from the ones the controls recorded on.
     std::vector<std::uint32_t> Recorded() const
     {
         std::vector<std::uint32_t> messages;
-        for (const RecordedEvent& e : m_dlg->m_recBuffer.Events())
+        const auto events = m_dlg->m_recBuffer.Events();
+        for (std::size_t i = m_takeStart; i < events.size(); ++i) {
+            const RecordedEvent& e = events[i];
             messages.push_back(e.status + 256u * e.data1 + 65536u * e.data2);
+        }
         return messages;
     }
+    std::size_t m_takeStart = 0;
 
     std::vector<std::uint32_t> TakeMessages()
     {
@@ -287,7 +317,7 @@ TEST_F(VoiceControlsTest, NothingIsRecordedUnlessATakeIsBeingRecorded)
     PressUp(kIdcVolume); // no take yet
     BeginTake();
     for (int mode : {kTransportIdle, kTransportPlaying}) {
-        m_dlg->LcdWnd()->SetDisplayMode(mode);
+        EnterMode(mode);
         PressUp(kIdcVolume);
         PressUp(kIdcPitch);
         m_dlg->OnPitchReset();

@@ -38,7 +38,15 @@ constexpr QRect kLcdWndRect(241, 10, 83, 67);
 } // namespace
 
 CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
-    : QDialog(nullptr), m_midiOut(backend), m_recBuffer(clock), m_clock(clock)
+    : QDialog(nullptr), m_midiOut(backend), m_recBuffer(clock), m_clock(clock),
+      m_transportTimer(clock,
+                       [this](int timerId) {
+                           if (timerId == kPlaybackTimer)
+                               OnPlaybackTimer();
+                           else
+                               OnTimer(timerId);
+                       }),
+      m_transport(m_record, m_recBuffer, clock, m_transportPort, m_transportTimer, *this)
 {
     m_heldNote.fill(-1);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -54,13 +62,6 @@ CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
     m_pendingReleaseTimer.setInterval(kRepeatPairWaitMs);
     m_pendingReleaseTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pendingReleaseTimer, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
-    for (QTimer* timer : {&m_timer1, &m_timer2, &m_playbackTimer}) {
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-    }
-    connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(1); });
-    connect(&m_timer2, &QTimer::timeout, this, [this] { OnTimer(2); });
-    connect(&m_playbackTimer, &QTimer::timeout, this, [this] { OnPlaybackTimer(); });
 }
 
 CMainDlg::~CMainDlg()
@@ -236,7 +237,7 @@ void CMainDlg::CreatePanels()
                             &m_keyState.keys[KeyStateTable::kFirstBlack]);
     m_pKeyWnd->setGeometry(kKeyWndRect);
     m_pKeyWnd->show();
-    m_pLcdWnd = new CLcdWnd(this, this, &m_voice, m_lcdColor, &m_record, kTransportIdle);
+    m_pLcdWnd = new CLcdWnd(this, this, &m_voice, m_lcdColor, &m_record, &m_transport);
     m_pLcdWnd->setGeometry(kLcdWndRect);
     m_pLcdWnd->show();
 }
@@ -244,9 +245,7 @@ void CMainDlg::CreatePanels()
 void CMainDlg::OnCancel()
 {
     // A take being recorded or played ends first.
-    if (GetTransportMode() != kTransportIdle) OnStop();
-    m_playbackTimer.stop();
-    m_cleanupPending = false;
+    m_transport.Close();
     m_midiOut.Close();
     QDialog::reject();
 }

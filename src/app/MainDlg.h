@@ -5,8 +5,12 @@
 #include "platform/DialogBuilder.h"
 #include "play/KeyStateTable.h"
 #include "play/VoiceSettings.h"
+#include "platform/QtTransportTimer.h"
 #include "record/RecordBuffer.h"
 #include "record/RecordSettings.h"
+#include "record/SendNowPort.h"
+#include "record/Transport.h"
+#include "record/TransportListener.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -27,9 +31,10 @@ class QSlider;
 
 // The main window. It owns every piece of the program's state for the whole run and is the hub
 // through which keys, controls, the tool bars and the panels reach the rest of the program.
-// Its member functions live beside the concern they serve: start-up and the window here in
-// app/, keys and voice controls in play/, the transport in record/, the setup in settings/.
-class CMainDlg : public QDialog, public CPanelOwner {
+// Its member functions live beside the concern they serve: start-up, the window, the transport's
+// handlers, saving and the setup here in app/, keys and voice controls in play/. The transport
+// itself (record/CTransport) owns recording and playback; the window shows what it reports.
+class CMainDlg : public QDialog, public CPanelOwner, private CTransportListener {
     Q_OBJECT
 public:
     // backend: where MIDI goes; clock: what times recorded events and playback.
@@ -75,7 +80,7 @@ public:
     // The playback timer: sends every event of the take that is due, and the clean-up after
     // the last one.
     void OnPlaybackTimer();
-    // The transport's state (a TransportMode), held by the LCD panel as its display mode.
+    // The transport's state (a TransportMode), which the LCD panel shows.
     int GetTransportMode() const;
 
     // Copies the octave buttons and the bank boxes into the members (true) or back (false).
@@ -130,23 +135,12 @@ private:
     void DoDataExchange();
     bool CreateToolBars();
     void LoadSettings();
-    void SetTransportMode(int mode);
-    void RecordBeat();
-    void PlayBeat();
-    // Re-arms a beat timer for the beat after the ones already counted, due on the exact grid
-    // of the transport's start.
-    void ArmBeatTimer(QTimer& timer);
-    std::int64_t BeatDue(std::int64_t beat) const;
-    std::int64_t TimerSlack() const;
-    // Starts a single-shot timer to fire when the counter reaches due (to the nearest
-    // millisecond, at most an hour ahead: a longer wait is taken in steps).
-    void ArmTimerFor(QTimer& timer, std::int64_t due) const;
-    // The record, play and save buttons.
-    void EnableTransportButtons(bool record, bool play, bool save);
-    void ArmPlaybackTimer();
-    void StartPlaybackCleanup(std::int64_t due);
-    // When the take's tick falls due at the live tempo and resolution, as a counter reading.
-    std::int64_t PlaybackDue(std::uint64_t tick) const;
+    // What the transport reports: the record, play and save buttons, the LCD panel, the
+    // keyboard view after playback's clean-up, and the voice a take begins with.
+    void OnTransportButtons(bool record, bool play, bool save) override;
+    void OnTransportDisplay() override;
+    void OnPlaybackSilenced() override;
+    TakeVoice VoiceForTake() const override;
     void InvalidateKeyWnd();
     void InvalidateLcdWnd();
     void CreatePanels();
@@ -161,22 +155,12 @@ private:
     CDialogControls m_controls;
     const CClock& m_clock;
 
-    // The transport: beat timers 1 (recording) and 2 (playing), the counter reading at the
-    // record or play command and the beats counted since.
-    QTimer m_timer1;
-    QTimer m_timer2;
-    int m_transportMode = 0; // used while there is no LCD panel to hold it
-    std::int64_t m_transportStart = 0;
-    std::int64_t m_beatsCounted = 0;
+    // The transport, sending through the output port as each message falls due, woken by the
+    // window's precise timers (beat timers 1 and 2, and the playback timer).
+    CSendNowPort m_transportPort{m_midiOut};
+    CQtTransportTimer m_transportTimer;
+    CTransport m_transport;
 
-    // Playback: the next event and the count, the tick of the last event sent counted from the
-    // take's start (the play command is m_transportStart), and the clean-up when it is due.
-    QTimer m_playbackTimer;
-    std::uint32_t m_playIndex = 0;
-    std::uint32_t m_playCount = 0;
-    std::uint64_t m_playTick = 0;
-    bool m_cleanupPending = false;
-    std::int64_t m_cleanupDue = 0;
     bool m_endRequested = false;
     bool m_started = false; // start-up has run to its end
     // The note each key started, by virtual-key code, so its release ends that note whatever

@@ -4,6 +4,7 @@
 #include "panels/PanelImage.h"
 #include "panels/PanelOwner.h"
 #include "platform/Fonts.h"
+#include "record/TransportMode.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -33,13 +34,19 @@ QFont MakeLcdFont()
 } // namespace
 
 CLcdWnd::CLcdWnd(CPanelOwner* owner, QWidget* parent, const VoiceSettings* voice,
-                 std::uint32_t backColor, const RecordSettings* record, int displayMode)
+                 std::uint32_t backColor, const RecordSettings* record,
+                 const CTransportState* transport)
     : QWidget(parent), m_owner(owner), m_voice(voice), m_record(record), m_backColor(backColor),
-      m_displayMode(displayMode), m_font(MakeLcdFont())
+      m_transport(transport), m_font(MakeLcdFont())
 {
     setFixedSize(kWidth, kHeight);
     // Every paint covers the whole panel.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int CLcdWnd::DisplayMode() const
+{
+    return m_transport ? m_transport->Mode() : kTransportIdle;
 }
 
 void CLcdWnd::paintEvent(QPaintEvent*)
@@ -51,7 +58,7 @@ void CLcdWnd::paintEvent(QPaintEvent*)
     painter.setFont(m_font);
     painter.setPen(Qt::black);
     const int ascent = QFontMetrics(m_font).ascent();
-    for (const LcdLine& line : LcdLines(m_displayMode, *m_voice, *m_record))
+    for (const LcdLine& line : LcdLines(DisplayMode(), *m_voice, *m_record))
         painter.drawText(line.x, line.y + ascent, QString::fromUtf8(line.text));
 }
 

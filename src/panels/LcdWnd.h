@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CPanelOwner;
+class CTransportState;
 struct RecordSettings;
 struct VoiceSettings;
 
@@ -19,15 +20,16 @@ class CLcdWnd : public QWidget {
     Q_OBJECT
 
 public:
-    // backColor is 0x00BBGGRR; displayMode a TransportMode. voice and record must stay valid.
+    // backColor is 0x00BBGGRR. The display mode is the transport's state, read from transport
+    // (idle when there is none). voice, record and transport must stay valid.
     CLcdWnd(CPanelOwner* owner, QWidget* parent, const VoiceSettings* voice,
-            std::uint32_t backColor, const RecordSettings* record, int displayMode);
+            std::uint32_t backColor, const RecordSettings* record,
+            const CTransportState* transport);
 
     std::uint32_t BackColor() const { return m_backColor; }
     void SetBackColor(std::uint32_t backColor) { m_backColor = backColor; }
     // The transport's state: 0 idle, 1 recording (count-in included), 2 playing.
-    int DisplayMode() const { return m_displayMode; }
-    void SetDisplayMode(int displayMode) { m_displayMode = displayMode; }
+    int DisplayMode() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +43,6 @@ private:
     const VoiceSettings* m_voice;
     const RecordSettings* m_record;
     std::uint32_t m_backColor;
-    int m_displayMode;
+    const CTransportState* m_transport;
     QFont m_font;
 };

@@ -20,7 +20,7 @@ void CMainDlg::OnSetup()
     CPropertySheet sheet(kSetupCaption, this, 0);
     CSetupPage1 general(m_pLcdWnd, m_savePath);
     CSetupPage2 recording(m_record);
-    if (m_pLcdWnd->DisplayMode() != kTransportIdle) OnStop();
+    if (GetTransportMode() != kTransportIdle) OnStop();
 
     sheet.AddPage(&general);
     sheet.AddPage(&recording);

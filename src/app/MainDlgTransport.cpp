@@ -1,0 +1,77 @@
+// The main window's side of the transport: its commands and timers handed to the transport,
+// and what the window shows when the transport reports a change.
+#include "app/MainDlg.h"
+
+#include "platform/ButtonBar.h"
+#include "res/DialogTemplates.h"
+
+void CMainDlg::OnRecord()
+{
+    m_transport.StartRecording();
+}
+
+void CMainDlg::OnPlay()
+{
+    m_transport.StartPlayback();
+}
+
+void CMainDlg::OnStop()
+{
+    m_transport.Stop();
+}
+
+void CMainDlg::OnTimer(int timerId)
+{
+    m_transport.OnBeatTimer(timerId);
+}
+
+void CMainDlg::OnPlaybackTimer()
+{
+    m_transport.OnPlaybackTimer();
+}
+
+int CMainDlg::GetTransportMode() const
+{
+    return m_transport.Mode();
+}
+
+void CMainDlg::RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+{
+    // A key release held back for a moment counts at the instant it arrived.
+    const std::int64_t counter = m_keyEventCounter != 0 ? m_keyEventCounter : m_clock.Counter();
+    m_transport.Record(status, data1, data2, counter);
+}
+
+void CMainDlg::OnTransportButtons(bool record, bool play, bool save)
+{
+    if (!m_wndToolBar) return;
+    m_wndToolBar->EnableButton(kIdRecord, record);
+    m_wndToolBar->EnableButton(kIdPlay, play);
+    m_wndToolBar->EnableButton(kIdSave, save);
+}
+
+void CMainDlg::OnTransportDisplay()
+{
+    InvalidateLcdWnd();
+}
+
+void CMainDlg::OnPlaybackSilenced()
+{
+    m_keyState.Clear();
+    InvalidateKeyWnd();
+}
+
+TakeVoice CMainDlg::VoiceForTake() const
+{
+    TakeVoice voice;
+    voice.channel = m_voice.channel;
+    voice.program = m_voice.program;
+    voice.bankMsb = m_voice.bankMsb;
+    voice.bankLsb = m_voice.bankLsb;
+    voice.volume = m_voice.volume;
+    voice.pan = m_voice.pan;
+    voice.reverb = m_voice.reverb;
+    voice.chorus = m_voice.chorus;
+    voice.pitchBend = m_voice.pitchBend;
+    return voice;
+}
