@@ -4,15 +4,17 @@
 #include "app/MainDlg.h"
 #include "midi/LinuxMidiBackend.h"
 #include "res/DialogTemplates.h"
-#include "support/XWindowTools.h"
+#include "support/ChildProcess.h"
 #include "support/JackServer.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
+#include "support/XWindowTools.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,10 +68,33 @@ protected:
             Drain(0);
         }
     }
+    // Runs the window in its own modal loop, as the program runs it, while xdotool types;
+    // once xdotool is done and a moment has passed for what follows, the window is closed.
+    void ExecWhileTyping(const std::vector<std::string>& commands)
+    {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), commands.begin(), commands.end());
+        CChildProcess xdotool;
+        ASSERT_TRUE(xdotool.Start(argv));
+        QElapsedTimer sinceDone;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            Drain(0);
+            if (xdotool.Running()) return;
+            if (!sinceDone.isValid()) sinceDone.start();
+            if (sinceDone.elapsed() < 400) return;
+            poll.stop();
+            m_dlg->close();
+        });
+        poll.start(5);
+        m_dlg->exec();
+        Drain(0);
+    }
     void Drain(int waitMs = 50)
     {
         std::string line;
-        while (m_sink.Next(line, waitMs)) m_received.push_back(line);
+        while (m_sink.Next(line, waitMs))
+            m_received.push_back(line);
     }
 
     CTempDir m_dir;
@@ -104,7 +129,8 @@ TEST_F(TransportX11Test, RecordWithF6PlayKeysStopWithF7ThenPlayWithF5)
     EXPECT_EQ(clicks[1], "99 1f 3c");
     EXPECT_EQ(clicks[2], "99 1f 64") << "the downbeat of bar 1 is accented";
     EXPECT_EQ(std::count(recording.begin(), recording.end(), "89 1f 00"),
-              static_cast<long>(clicks.size())) << "each click ends the one before";
+              static_cast<long>(clicks.size()))
+        << "each click ends the one before";
     std::vector<std::string> notes;
     for (const std::string& line : recording)
         if (line.rfind("90 ", 0) == 0) notes.push_back(line);
@@ -124,4 +150,59 @@ TEST_F(TransportX11Test, RecordWithF6PlayKeysStopWithF7ThenPlayWithF5)
     }
     EXPECT_EQ(m_received, expected);
     EXPECT_EQ(m_dlg->GetTransportMode(), 0);
+}
+
+namespace {
+
+// What a play of a take of the initial events only sends on channel 1, and the clean-up.
+std::vector<std::string> VoiceLines()
+{
+    return {"c0 00",    "b0 00 00", "b0 20 00", "b0 07 64",
+            "b0 0a 40", "b0 5b 28", "b0 5d 00", "e0 00 40"};
+}
+std::vector<std::string> SoundOffLines()
+{
+    std::vector<std::string> lines;
+    for (int channel0 = 0; channel0 < 16; ++channel0) {
+        char line[16];
+        std::snprintf(line, sizeof line, "b%x 78 00", channel0);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(TransportX11Test, ACommandRightAfterAPlaybackEndsComesAfterThatPlaybacksCleanUp)
+{
+    // F6, F7 after the downbeat: a take of the initial events only, so each play of it ends at
+    // once and its clean-up is due 100 ms later. F5 twice, 30 ms apart; later F5 and F6 30 ms
+    // apart, then F7.
+    ExecWhileTyping({"key",   "72",    "sleep", "1.0", "key",   "73",    "sleep", "0.3", "key",
+                     "71",    "sleep", "0.03",  "key", "71",    "sleep", "0.4",   "key", "71",
+                     "sleep", "0.03",  "key",   "72",  "sleep", "0.3",   "key",   "73"});
+    const auto first = std::find(m_received.begin(), m_received.end(), "c0 00");
+    ASSERT_NE(first, m_received.end()) << "the take was played";
+    const std::vector<std::string> played(first, m_received.end());
+
+    std::vector<std::string> expected;
+    for (int play = 0; play < 3; ++play) {
+        for (const std::string& line : VoiceLines())
+            expected.push_back(line);
+        for (const std::string& line : SoundOffLines())
+            expected.push_back(line);
+    }
+    for (const char* line : {"b9 79 00", "c9 00", "b9 07 64"})
+        expected.push_back(line);
+    ASSERT_GE(played.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(played.begin(),
+                                       played.begin() + static_cast<long>(expected.size())),
+              expected)
+        << "each playback's clean-up, before the next command's first message";
+    EXPECT_EQ(std::count_if(
+                  played.begin(), played.end(),
+                  [](const std::string& line) { return line.find(" 78 00") != std::string::npos; }),
+              3 * 16)
+        << "one clean-up per playback, no more";
+    EXPECT_THAT(m_messages.Texts(), IsEmpty());
 }

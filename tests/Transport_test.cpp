@@ -428,6 +428,79 @@ TEST(Transport, RecordsWhatThePlayerSentOnlyIntoAnOpenTake)
     EXPECT_EQ(events[9].delta, 30u);
 }
 
+struct CommandCase {
+    const char* name;
+    bool play; // else record
+    int gapMs; // after the playback's last event
+};
+
+// The fault: a play given within 100 ms of a playback's end dropped that playback's clean-up,
+// and a record command had it arrive in the middle of the count-in.
+TEST(Transport, ThePlaybacksCleanUpGoesOutBeforeWhatTheNextCommandSends)
+{
+    const CommandCase cases[] = {
+        {"play at once", true, 0},         {"play after 1 ms", true, 1},
+        {"play after 99 ms", true, 99},    {"record at once", false, 0},
+        {"record after 50 ms", false, 50}, {"play after 150 ms", true, 150},
+    };
+    for (const CommandCase& c : cases) {
+        Rig rig;
+        rig.MakeTake({120});
+        const std::int64_t start = rig.Now();
+        rig.transport.StartPlayback();
+        const std::int64_t end = rig.TickDue(start, 120);
+        rig.RunUntil(end + c.gapMs * kMs);
+        ASSERT_EQ(rig.transport.Mode(), 0) << c.name;
+        const std::size_t before = 9; // the first playback's initial events and its note
+        const std::int64_t command = rig.Now();
+        if (c.play)
+            rig.transport.StartPlayback();
+        else
+            rig.transport.StartRecording();
+        rig.RunUntil(rig.Now() + Seconds(0.3));
+
+        std::vector<std::uint32_t> expected = SoundOff();
+        if (c.play) {
+            for (int i = 0; i < 8; ++i)
+                expected.push_back(Msg(0xB0, 7, 100));
+        } else {
+            for (std::uint32_t m : {Msg(0xB9, 121, 0), Msg(0xC9, 0, 0), Msg(0xB9, 7, 100)})
+                expected.push_back(m);
+        }
+        const std::vector<std::uint32_t> all = rig.port.Messages();
+        const std::vector<std::uint32_t> after(all.begin() + static_cast<long>(before), all.end());
+        ASSERT_GE(after.size(), expected.size()) << c.name;
+        EXPECT_THAT(std::vector<std::uint32_t>(after.begin(),
+                                               after.begin() + static_cast<long>(expected.size())),
+                    ElementsAreArray(expected))
+            << c.name;
+        EXPECT_EQ(std::count(all.begin(), all.end(), Msg(0xB5, 120, 0)), 1) << c.name << ": once";
+        for (const PortEntry& e : rig.port.log) {
+            if (!e.drop && e.message == Msg(0xB5, 120, 0)) {
+                EXPECT_EQ(e.due, std::min(command, end + 100 * kMs)) << c.name;
+            }
+        }
+        EXPECT_EQ(rig.listener.silenced, 1) << c.name;
+    }
+}
+
+TEST(Transport, ClosingSendsACleanUpStillToCome)
+{
+    Rig rig;
+    rig.MakeTake({120, 480});
+    rig.transport.StartPlayback();
+    rig.RunUntil(rig.Now() + Seconds(0.7));
+    rig.transport.Close();
+    EXPECT_EQ(rig.transport.Mode(), 0);
+    const std::vector<std::uint32_t> all = rig.port.Messages();
+    ASSERT_GE(all.size(), 16u);
+    EXPECT_THAT(std::vector<std::uint32_t>(all.end() - 16, all.end()),
+                ElementsAreArray(SoundOff()));
+    EXPECT_THAT(rig.timer.armed, IsEmpty());
+    rig.RunUntil(rig.Now() + Seconds(5));
+    EXPECT_EQ(rig.port.Messages().size(), all.size());
+}
+
 // A port that places messages on their instant gets them ahead of time, with the same due
 // instants; stop and a new command drop what is queued before the clean-up goes out.
 TEST(Transport, WithALookaheadMessagesAreHandedOverEarlyWithTheSameDueInstants)

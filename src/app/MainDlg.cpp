@@ -244,7 +244,7 @@ void CMainDlg::CreatePanels()
 
 void CMainDlg::OnCancel()
 {
-    // A take being recorded or played ends first.
+    // A take being recorded or played ends first, and a clean-up still due goes out.
     m_transport.Close();
     m_midiOut.Close();
     QDialog::reject();

@@ -46,6 +46,7 @@ void CTransport::StartRecording()
     m_settings.bar = 0;
     m_settings.beat = 0;
     if (m_mode == kTransportIdle) {
+        CompleteCleanup();
         m_listener.OnTransportButtons(false, false, false);
         if (m_settings.metroOff == 0) {
             const std::int64_t now = m_clock.Counter();
@@ -64,9 +65,9 @@ void CTransport::StartPlayback()
     m_settings.bar = 1;
     m_settings.beat = 1;
     if (m_mode == kTransportIdle) {
+        CompleteCleanup();
         m_listener.OnTransportButtons(false, false, false);
         m_mode = kTransportPlaying;
-        m_cleanup = CleanupState::kNone;
         const std::int64_t start = m_clock.Counter();
         m_beats.Start(start);
         WakeForNextBeat(kPlayBeatTimer);
@@ -108,7 +109,7 @@ void CTransport::Stop()
 void CTransport::Close()
 {
     if (m_mode != kTransportIdle) Stop();
-    m_cleanup = CleanupState::kNone;
+    CompleteCleanup();
     m_timer.Cancel(kPlaybackTimer);
 }
 
@@ -230,6 +231,21 @@ void CTransport::SendAll(std::uint32_t controller, std::int64_t due)
 {
     for (int channel0 = 0; channel0 < 16; ++channel0)
         m_port.SendAt(PackShortMessage(0xB0 + channel0, static_cast<int>(controller), 0), due);
+}
+
+void CTransport::CompleteCleanup()
+{
+    if (m_cleanup == CleanupState::kNone) return;
+    const std::int64_t now = m_clock.Counter();
+    if (m_cleanup == CleanupState::kWaiting) {
+        SendCleanup(now);
+    } else if (now + Frequency() / 2000 < m_cleanupDue) {
+        // Handed over ahead and not yet out: it goes out now instead, before what follows.
+        m_port.DropQueued();
+        SendCleanup(now);
+    }
+    m_cleanup = CleanupState::kNone;
+    m_timer.Cancel(kPlaybackTimer);
 }
 
 void CTransport::Record(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,

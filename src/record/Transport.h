@@ -40,7 +40,7 @@ public:
     void StartPlayback();
     // The stop command: recording or playback ends at once; playback's clean-up follows.
     void Stop();
-    // Closing the window: the transport stops.
+    // Closing the window: the transport stops, and a clean-up still due goes out now.
     void Close();
 
     // A wake-up of beat timer 1 or 2: only a beat that has fallen due counts, and the mode
@@ -77,6 +77,8 @@ private:
     void EndPlayback(std::int64_t now);
     void ScheduleCleanup(std::int64_t due);
     void SendCleanup(std::int64_t due);
+    // A clean-up still to come goes out now, before whatever the caller sends next.
+    void CompleteCleanup();
     void ToIdle(int timerId);
 
     RecordSettings& m_settings;
