@@ -61,7 +61,8 @@ void CDialogControls::CheckRadioIndex(int firstId, int index)
     QButtonGroup* group = it->second;
     const QList<QAbstractButton*> buttons = group->buttons();
     group->setExclusive(false);
-    for (int i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(i == index);
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setChecked(i == index);
     group->setExclusive(true);
 }
 
@@ -142,8 +143,8 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
             break;
         }
         case ControlKind::UpDown: {
-            auto* upDown = new CUpDown((c.style & kHorizontal) ? Qt::Horizontal : Qt::Vertical,
-                                       dialog);
+            auto* upDown =
+                new CUpDown((c.style & kHorizontal) ? Qt::Horizontal : Qt::Vertical, dialog);
             auto* buddy = qobject_cast<QLineEdit*>(previous);
             if ((c.style & kBuddy) && buddy) {
                 // It sits at the buddy's right edge, inside the buddy's former rectangle.
@@ -156,8 +157,7 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
             break;
         }
         case ControlKind::Trackbar: {
-            widget = new CTrackbar((c.style & kHorizontal) ? Qt::Horizontal : Qt::Vertical,
-                                   dialog);
+            widget = new CTrackbar((c.style & kHorizontal) ? Qt::Horizontal : Qt::Vertical, dialog);
             break;
         }
         case ControlKind::PushButton:
@@ -194,5 +194,6 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
         }
         previous = widget;
     }
-    for (QWidget* box : groupBoxes) box->lower();
+    for (QWidget* box : groupBoxes)
+        box->lower();
 }
