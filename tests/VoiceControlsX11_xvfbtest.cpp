@@ -87,6 +87,9 @@ TEST_F(VoiceControlsX11Test, AnArrowKeyOnATrackbarSendsAtItsPressAndAgainAtItsRe
         ASSERT_TRUE(RunXdoTool({"key", "111"})); // Up: one position up is volume 101
         EXPECT_THAT(m_backend.Messages(), ElementsAre(0x006507B0u, 0x006507B0u));
         m_backend.Clear();
+        ASSERT_TRUE(RunXdoTool({"key", "113"})); // Left steps up as Up does: volume 102
+        EXPECT_THAT(m_backend.Messages(), ElementsAre(0x006607B0u, 0x006607B0u));
+        m_backend.Clear();
 
         auto* pitch = Control<QSlider>(kIdcPitch);
         pitch->setFocus();

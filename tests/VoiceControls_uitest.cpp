@@ -28,6 +28,8 @@ using Call = CRecordingMidiBackend::Call;
 namespace {
 
 constexpr int kPageUpKeycode = 112;
+constexpr int kLeftKeycode = 113;
+constexpr int kRightKeycode = 114;
 
 constexpr const char* kOpenFailedText =
     "MIDI音源がすでに使用されているか、その他の理由で使用できません。";
@@ -201,6 +203,26 @@ const VoiceChange kVoiceChanges[] = {
      [](VoiceControlsTest& t) { t.ClickTrack(kIdcPitch, +1); },
      {0x002634E0, 0x002634E0},
      {0x002634E0, 0x002634E0},
+     false,
+     true},
+    // Left steps a trackbar up as Up does, whatever its orientation.
+    {"VolumeLeftKey",
+     [](VoiceControlsTest& t) {
+         t.Focus(t.Control<QWidget>(kIdcVolume));
+         TypeKey(kLeftKeycode, Qt::Key_Left, "");
+     },
+     {0x006507B0, 0x006507B0},
+     {0x006507B0, 0x006507B0},
+     false,
+     true},
+    // One position down is bend 8,191.
+    {"PitchRightKey",
+     [](VoiceControlsTest& t) {
+         t.Focus(t.Control<QWidget>(kIdcPitch));
+         TypeKey(kRightKeycode, Qt::Key_Right, "");
+     },
+     {0x003F7FE0, 0x003F7FE0},
+     {0x003F7FE0, 0x003F7FE0},
      false,
      true},
     // 25 positions up from 27 is volume 125.

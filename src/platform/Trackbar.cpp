@@ -50,6 +50,17 @@ void CTrackbar::sliderChange(SliderChange change)
     QSlider::sliderChange(change);
 }
 
+void CTrackbar::keyPressEvent(QKeyEvent* event)
+{
+    // A vertical slider whose controls are inverted would step Left and Right the other way.
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        triggerAction(event->key() == Qt::Key_Left ? SliderSingleStepSub : SliderSingleStepAdd);
+        event->accept();
+        return;
+    }
+    QSlider::keyPressEvent(event);
+}
+
 void CTrackbar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {

@@ -3,7 +3,8 @@
 #include <QSlider>
 
 // A trackbar: a slider whose position 0 is at the top (or the left), with no tick marks, and
-// whose page is a fifth of its range, as the platform's trackbars have it.
+// whose page is a fifth of its range, as the platform's trackbars have it. Left and Up step
+// towards position 0, Right and Down away from it, whatever its orientation.
 //
 // It emits Scrolled() at every scroll notification that a user's action gives: each line or
 // page step (a key, a click in the track and its repeats while the button is held, the wheel)
@@ -21,6 +22,7 @@ signals:
 
 protected:
     void sliderChange(SliderChange change) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
