@@ -3,6 +3,7 @@
 #include "panels/LcdWnd.h"
 #include "platform/ButtonBar.h"
 #include "support/MainDlgFixture.h"
+#include "support/TextFit.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -22,9 +23,9 @@ TEST_F(MainDlgFixture, NoControlOverlapsAnotherOrAPanel)
         const QRect a = children[i]->geometry();
         // The main tool bar is wider than its two rows of three; only those must fit.
         if (children[i] != static_cast<QWidget*>(m_dlg->ToolBar())) {
-            EXPECT_TRUE(client.contains(a)) << children[i]->objectName().toStdString() << " at "
-                                            << a.x() << "," << a.y() << " " << a.width() << "x"
-                                            << a.height();
+            EXPECT_TRUE(client.contains(a))
+                << children[i]->objectName().toStdString() << " at " << a.x() << "," << a.y() << " "
+                << a.width() << "x" << a.height();
         }
         for (std::size_t j = i + 1; j < children.size(); ++j)
             EXPECT_FALSE(a.intersects(children[j]->geometry()))
@@ -33,11 +34,28 @@ TEST_F(MainDlgFixture, NoControlOverlapsAnotherOrAPanel)
     }
 }
 
+// Every label of the window shows its text whole: no letter cut at its end, no descender lost.
+TEST_F(MainDlgFixture, EveryLabelShowsItsWholeText)
+{
+    Start();
+    m_dlg->show();
+    int labels = 0;
+    for (QLabel* label : m_dlg->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->text().isEmpty()) continue;
+        ++labels;
+        EXPECT_EQ(MissingInk(label), 0)
+            << label->text().toStdString() << " at " << label->x() << "," << label->y() << " "
+            << label->width() << "x" << label->height();
+    }
+    EXPECT_EQ(labels, 9) << "Ch, Shift, Vel, Bank, Pan, Rev, Crs, Vol, Pitch";
+}
+
 TEST_F(MainDlgFixture, PictureOfTheWindowWithKeysHeld)
 {
     Start();
     m_dlg->show();
-    for (int slot : {0, 2, 4, 15, 19}) m_dlg->m_keyState.keys[slot] = 1;
+    for (int slot : {0, 2, 4, 15, 19})
+        m_dlg->m_keyState.keys[slot] = 1;
     const QImage shot = m_dlg->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(397, 136));
     const QString path = QStringLiteral(PLINKOR_BINARY_DIR "/main-window.png");

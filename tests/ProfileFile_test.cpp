@@ -276,6 +276,29 @@ TEST_F(ProfileFileTest, SaveKeepsPermissionsAndFollowsSymbolicLinks)
     EXPECT_EQ(EntryCount(), 2u);
 }
 
+// The settings file is saved as the take is: a link that points at nothing yet gets its target,
+// and a link to a device is refused and stays.
+TEST_F(ProfileFileTest, SaveThroughLinksWritesTheTargetOrNothing)
+{
+    const fs::path link = m_dir / "link.ini";
+    fs::create_symlink("test.ini", link);
+    CProfileFile dangling(link.string());
+    ASSERT_TRUE(dangling.Load());
+    ASSERT_TRUE(dangling.SetInt("A", "x", 1));
+    EXPECT_TRUE(dangling.Save());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(), "[A]\nx=1\n");
+
+    const fs::path device = m_dir / "device.ini";
+    fs::create_symlink("/dev/full", device);
+    CProfileFile full(device.string());
+    full.Load();
+    ASSERT_TRUE(full.SetInt("A", "x", 2));
+    EXPECT_FALSE(full.Save());
+    EXPECT_TRUE(fs::is_symlink(device));
+    EXPECT_EQ(EntryCount(), 3u) << "no new file was left";
+}
+
 TEST_F(ProfileFileTest, WriteUnderARegularFileFailsAndLeavesNothing)
 {
     WriteFileAt(m_dir / "plain", "not a directory");

@@ -1,15 +1,16 @@
 // The setup command and its sheet: what it stops, which buttons apply what, and what the main
 // window and the settings file hold once the sheet has closed.
 #include "panels/LcdWnd.h"
+#include "platform/KeyMessage.h"
 #include "record/TransportMode.h"
 #include "res/SetupTemplates.h"
 #include "settings/ProfileFile.h"
 #include "settings/SelectFolder.h"
 #include "settings/SetupPage1.h"
 #include "settings/SetupPage2.h"
-#include "platform/KeyMessage.h"
 #include "support/MainDlgFixture.h"
 #include "support/SheetDriver.h"
+#include "support/TextFit.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -383,6 +384,9 @@ TEST_F(SetupSheetTest, TextsFitAndControlsDoNotOverlap)
                 if (auto* label = qobject_cast<QLabel*>(w)) {
                     text = label->text().remove(u'&');
                     needed = metrics.horizontalAdvance(text);
+                    if (!text.isEmpty()) {
+                        EXPECT_EQ(MissingInk(label), 0) << text.toStdString() << " is cut";
+                    }
                 } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
                     text = check->text().remove(u'&');
                     needed = w->style()->pixelMetric(QStyle::PM_IndicatorWidth) +

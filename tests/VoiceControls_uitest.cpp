@@ -27,6 +27,10 @@ using Call = CRecordingMidiBackend::Call;
 
 namespace {
 
+constexpr int kPageUpKeycode = 112;
+constexpr int kLeftKeycode = 113;
+constexpr int kRightKeycode = 114;
+
 constexpr const char* kOpenFailedText =
     "MIDI音源がすでに使用されているか、その他の理由で使用できません。";
 
@@ -140,6 +144,14 @@ public:
         Focus(Control<QWidget>(id));
         TypeKeypadDigit(keypadKeycode, digit);
     }
+    // Clicks the trackbar's track a few pixels beyond its thumb: below it (+1) or above (-1).
+    void ClickTrack(int id, int side)
+    {
+        auto* slider = Control<QSlider>(id);
+        const QRect thumb = SliderHandleRect(slider);
+        const int y = side > 0 ? thumb.bottom() + 4 : thumb.top() - 4;
+        Click(slider, QPoint(thumb.center().x(), y));
+    }
     void ClickButton(int id)
     {
         auto* button = Control<QWidget>(id);
@@ -200,18 +212,57 @@ const VoiceChange kVoiceChanges[] = {
      {},
      false,
      false},
-    // One position up is volume 101.
+    // One position up is volume 101: sent at the key's press and again at its release, which
+    // ends the scroll.
     {"VolumeTrackbarUp",
      [](VoiceControlsTest& t) { t.PressUp(kIdcVolume); },
-     {0x006507B0},
-     {0x006507B0},
+     {0x006507B0, 0x006507B0},
+     {0x006507B0, 0x006507B0},
      false,
      true},
     // One position up is bend 8,193.
     {"PitchTrackbarUp",
      [](VoiceControlsTest& t) { t.PressUp(kIdcPitch); },
-     {0x004001E0},
-     {0x004001E0},
+     {0x004001E0, 0x004001E0},
+     {0x004001E0, 0x004001E0},
+     false,
+     true},
+    // A page is a fifth of the range: 3,276 positions down from the centre is bend 4,916; the
+    // press steps, the release ends the scroll.
+    {"PitchTrackClickedBelowTheThumb",
+     [](VoiceControlsTest& t) { t.ClickTrack(kIdcPitch, +1); },
+     {0x002634E0, 0x002634E0},
+     {0x002634E0, 0x002634E0},
+     false,
+     true},
+    // Left steps a trackbar up as Up does, whatever its orientation.
+    {"VolumeLeftKey",
+     [](VoiceControlsTest& t) {
+         t.Focus(t.Control<QWidget>(kIdcVolume));
+         TypeKey(kLeftKeycode, Qt::Key_Left, "");
+     },
+     {0x006507B0, 0x006507B0},
+     {0x006507B0, 0x006507B0},
+     false,
+     true},
+    // One position down is bend 8,191.
+    {"PitchRightKey",
+     [](VoiceControlsTest& t) {
+         t.Focus(t.Control<QWidget>(kIdcPitch));
+         TypeKey(kRightKeycode, Qt::Key_Right, "");
+     },
+     {0x003F7FE0, 0x003F7FE0},
+     {0x003F7FE0, 0x003F7FE0},
+     false,
+     true},
+    // 25 positions up from 27 is volume 125.
+    {"VolumePageUpKey",
+     [](VoiceControlsTest& t) {
+         t.Focus(t.Control<QWidget>(kIdcVolume));
+         TypeKey(kPageUpKeycode, Qt::Key_PageUp, "");
+     },
+     {0x007D07B0, 0x007D07B0},
+     {0x007D07B0, 0x007D07B0},
      false,
      true},
     {"PitchResetButton",
@@ -388,7 +439,8 @@ TEST_F(VoiceControlsTest, TrackbarEndsAndThePitchReset)
         int position;
         std::uint32_t message;
     };
-    // The drag sends at the move and once more where it ends.
+    // The drag sends at the move, then for the thumb's final place and for the end of the
+    // scroll.
     const EndCase ends[] = {
         {volume, -1000, 0, 0x007F07B0},    // top: volume 127
         {volume, +1000, 127, 0x000007B0},  // bottom: volume 0
@@ -398,7 +450,8 @@ TEST_F(VoiceControlsTest, TrackbarEndsAndThePitchReset)
     for (const EndCase& end : ends) {
         DragSliderThumb(end.slider, {end.offset});
         EXPECT_EQ(end.slider->value(), end.position);
-        EXPECT_THAT(TakeMessages(), ElementsAre(end.message, end.message)) << end.position;
+        EXPECT_THAT(TakeMessages(), ElementsAre(end.message, end.message, end.message))
+            << end.position;
     }
     EXPECT_EQ(m_dlg->m_voice.volume, 0);
     EXPECT_EQ(m_dlg->m_voice.pitchBend, 0);
@@ -412,7 +465,7 @@ TEST_F(VoiceControlsTest, TrackbarEndsAndThePitchReset)
         << "the thumb is drawn in the middle";
 }
 
-TEST_F(VoiceControlsTest, EveryStepOfADragSendsAndItsEndSendsOnceMore)
+TEST_F(VoiceControlsTest, EveryStepOfADragSendsAndItsEndSendsTwiceMore)
 {
     auto* volume = Control<QSlider>(kIdcVolume);
     const QPoint grab = SliderHandleRect(volume).center();
@@ -429,7 +482,8 @@ TEST_F(VoiceControlsTest, EveryStepOfADragSendsAndItsEndSendsOnceMore)
     }
     SendMouse(volume, QEvent::MouseButtonRelease, Qt::LeftButton, grab + QPoint(0, -12),
               Qt::NoButton);
-    EXPECT_THAT(TakeMessages(), ElementsAre(0xB0u + 256u * 7 + 65536u * lastVolume));
+    const std::uint32_t last = 0xB0u + 256u * 7 + 65536u * lastVolume;
+    EXPECT_THAT(TakeMessages(), ElementsAre(last, last)) << "the thumb's place, the scroll's end";
 }
 
 TEST_F(VoiceControlsTest, PositionsSetByTheProgramSendNothing)

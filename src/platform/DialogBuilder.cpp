@@ -1,5 +1,6 @@
 #include "platform/DialogBuilder.h"
 
+#include "platform/Trackbar.h"
 #include "platform/UpDown.h"
 
 #include <QButtonGroup>
@@ -11,7 +12,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <QWidget>
 
 #include <vector>
@@ -61,7 +61,8 @@ void CDialogControls::CheckRadioIndex(int firstId, int index)
     QButtonGroup* group = it->second;
     const QList<QAbstractButton*> buttons = group->buttons();
     group->setExclusive(false);
-    for (int i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(i == index);
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setChecked(i == index);
     group->setExclusive(true);
 }
 
@@ -123,6 +124,11 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
             combo->setInsertPolicy(QComboBox::NoInsert);
             const int itemHeight = combo->fontMetrics().height() + 2;
             combo->setMaxVisibleItems(std::max(1, (rect.height() - kComboHeight) / itemHeight));
+            // Styles that show the list over the box ignore the count of visible items, and
+            // the list would grow to the screen's height; its window never grows beyond the
+            // template's height, and the list scrolls.
+            combo->view()->parentWidget()->setMaximumHeight(rect.height());
+            combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             rect.setHeight(kComboHeight);
             widget = combo;
             break;
@@ -137,8 +143,8 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
             break;
         }
         case ControlKind::UpDown: {
-            auto* upDown = new CUpDown((c.style & kHorizontal) ? Qt::Horizontal : Qt::Vertical,
-                                       dialog);
+            auto* upDown =
+                new CUpDown((c.style & kHorizontal) ? Qt::Horizontal : Qt::Vertical, dialog);
             auto* buddy = qobject_cast<QLineEdit*>(previous);
             if ((c.style & kBuddy) && buddy) {
                 // It sits at the buddy's right edge, inside the buddy's former rectangle.
@@ -151,13 +157,7 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
             break;
         }
         case ControlKind::Trackbar: {
-            auto* slider = new QSlider((c.style & kHorizontal) ? Qt::Horizontal : Qt::Vertical,
-                                       dialog);
-            slider->setTickPosition(QSlider::NoTicks);
-            // Position 0 is at the top (or left), as on a trackbar.
-            slider->setInvertedAppearance(!(c.style & kHorizontal));
-            slider->setInvertedControls(!(c.style & kHorizontal));
-            widget = slider;
+            widget = new CTrackbar((c.style & kHorizontal) ? Qt::Horizontal : Qt::Vertical, dialog);
             break;
         }
         case ControlKind::PushButton:
@@ -194,5 +194,6 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
         }
         previous = widget;
     }
-    for (QWidget* box : groupBoxes) box->lower();
+    for (QWidget* box : groupBoxes)
+        box->lower();
 }

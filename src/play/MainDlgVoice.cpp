@@ -4,6 +4,7 @@
 
 #include "panels/KeyWnd.h"
 #include "panels/LcdWnd.h"
+#include "platform/Trackbar.h"
 #include "platform/UpDown.h"
 #include "play/BankText.h"
 #include "res/DialogTemplates.h"
@@ -24,15 +25,11 @@ void CMainDlg::ConnectControls()
             [this] { OnChangeBankMsb(); });
     connect(m_controls.Get<QLineEdit>(kIdcBankLsb), &QLineEdit::textChanged, this,
             [this] { OnChangeBankLsb(); });
-    // A trackbar notifies at every move the user makes (a key, a click beside the thumb, the
-    // wheel, each step of a drag) and once more when a drag ends; a position that the program
-    // sets notifies nobody.
-    for (QSlider* slider : {m_volumeSlider, m_pitchSlider}) {
-        connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
-            if (action != QAbstractSlider::SliderNoAction) OnVScroll(slider);
-        });
-        connect(slider, &QSlider::sliderReleased, this, [this, slider] { OnVScroll(slider); });
-    }
+    // A trackbar notifies at every step the user makes and again when the action ends; a
+    // position that the program sets notifies nobody. Each notification re-reads the control.
+    for (QSlider* slider : {m_volumeSlider, m_pitchSlider})
+        if (auto* trackbar = qobject_cast<CTrackbar*>(slider))
+            connect(trackbar, &CTrackbar::Scrolled, this, [this, slider] { OnVScroll(slider); });
     for (CUpDown* upDown : {m_shiftSpin, m_velocitySpin})
         connect(upDown, &CUpDown::Scrolled, this, [this, upDown] { OnVScroll(upDown); });
     for (CUpDown* upDown : {m_panSpin, m_reverbSpin, m_chorusSpin})

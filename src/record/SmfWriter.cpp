@@ -1,7 +1,7 @@
 #include "record/SmfWriter.h"
 
+#include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
-#include "record/FileReplace.h"
 #include "record/RecordBuffer.h"
 
 #include <algorithm>

@@ -1,11 +1,9 @@
 #include "settings/ProfileFile.h"
 
-#include <atomic>
+#include "platform/FileReplace.h"
+
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +21,10 @@ bool IsBlank(char c)
 
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -85,7 +85,8 @@ bool KeyOf(std::string_view line, std::string_view& name, std::size_t& valueStar
     name = Trim(line.substr(0, equals));
     if (name.empty()) return false;
     valueStart = equals + 1;
-    while (valueStart < line.size() && IsBlank(line[valueStart])) ++valueStart;
+    while (valueStart < line.size() && IsBlank(line[valueStart]))
+        ++valueStart;
     return true;
 }
 
@@ -117,61 +118,6 @@ bool ReadAll(int fd, std::string& out)
             return false;
         }
     }
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n > 0) {
-            data.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno != EINTR) {
-            return false;
-        } else if (n == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The file that a save replaces: the target of a symbolic link, else the path itself.
-std::string ResolveTarget(const std::string& path)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            std::string target(resolved);
-            std::free(resolved);
-            return target;
-        }
-    }
-    return path;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Creates a new file beside target, named target + ".tmp" + a unique suffix.
-int CreateTemporary(const std::string& target, std::string& name)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        const unsigned long long mix = static_cast<unsigned long long>(now) * 1000003ULL
-                                     ^ (static_cast<unsigned long long>(::getpid()) << 20)
-                                     ^ counter.fetch_add(1);
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".tmp%08llx", mix & 0xFFFFFFFFULL);
-        name = target + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -282,10 +228,10 @@ bool CProfileFile::SetString(std::string_view section, std::string_view key, std
 {
     section = Trim(section);
     key = Trim(key);
-    if (section.empty() || key.empty() || HasLineBreakOrNul(section) || HasLineBreakOrNul(key)
-        || HasLineBreakOrNul(value) || section.find(']') != std::string_view::npos
-        || key.find('=') != std::string_view::npos || IsCommentStart(key.front())
-        || key.front() == '[')
+    if (section.empty() || key.empty() || HasLineBreakOrNul(section) || HasLineBreakOrNul(key) ||
+        HasLineBreakOrNul(value) || section.find(']') != std::string_view::npos ||
+        key.find('=') != std::string_view::npos || IsCommentStart(key.front()) ||
+        key.front() == '[')
         return false;
 
     const std::string text = ValueText(value);
@@ -341,41 +287,14 @@ std::string CProfileFile::Text() const
 
 bool CProfileFile::Save() const
 {
-    if (m_readFailed) return false;
-
-    const std::string target = ResolveTarget(m_path);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) return false;
-
-    std::string temporary;
-    const int fd = CreateTemporary(target, temporary);
-    if (fd < 0) return false;
-
-    bool ok = true;
-    if (exists) ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, Text());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-
-    // Make the rename itself durable; the file is already in place if this fails.
-    const int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return !m_readFailed && ReplaceFileContents(m_path, Text());
 }
 
 int ProfileIntFromText(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';

@@ -30,11 +30,9 @@
 //   does ("\r\n" or "\n"; "\n" for a file without line endings).
 // - A value that reading would change (blanks at either end, or one matching pair of
 //   quotation marks around it) is written inside double quotes, so it reads back as written.
-// - Save replaces the file atomically: the whole text goes to a new file beside it, which is
-//   flushed to disk and then renamed over the old one. A failure at any step leaves the old
-//   file as it was, removes the new one and returns false. A symbolic link is followed: its
-//   target is replaced and the link stays. An existing file keeps its permission bits; a new
-//   one gets 0666 less the umask.
+// - Save replaces the file atomically, as ReplaceFileContents (platform/FileReplace.h) does:
+//   a symbolic link's target is written and the link stays, an existing file keeps its
+//   permission bits, and a save that cannot be done so changes nothing and returns false.
 class CProfileFile {
 public:
     explicit CProfileFile(std::string path);
@@ -72,7 +70,7 @@ public:
 
 private:
     struct Line {
-        std::string text;  // without its ending
+        std::string text;   // without its ending
         std::string ending; // "\r\n", "\n" or "" for a last line without one
     };
 

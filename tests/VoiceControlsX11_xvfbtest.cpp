@@ -1,0 +1,132 @@
+// The voice controls of the main window as it runs (its own modal loop), on a real X server:
+// the mouse and the keys through the X server onto the real controls, and what reaches the
+// device.
+#include "res/DialogTemplates.h"
+#include "support/MainDlgFixture.h"
+#include "support/ModalRun.h"
+#include "support/UserInput.h"
+#include "support/XWindowTools.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSlider>
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class VoiceControlsX11Test : public MainDlgFixture {
+protected:
+    void SetUp() override
+    {
+        MainDlgFixture::SetUp();
+        Start();
+    }
+
+    // Runs the window as the program does; steps run once it has the keyboard.
+    void Run(const std::function<void()>& steps)
+    {
+        RunModal(*m_dlg, [&] {
+            ASSERT_TRUE(ShowAndActivate(m_dlg.get())) << "the window never got the keyboard";
+            m_backend.Clear();
+            steps();
+        });
+    }
+
+    template <class T> T* Control(int id) const { return m_dlg->Controls().Get<T>(id); }
+
+    // Moves the pointer to a point of the widget and clicks the left button there.
+    static void ClickAt(QWidget* widget, QPoint point)
+    {
+        const QPoint at = widget->mapToGlobal(point);
+        ASSERT_TRUE(RunXdoTool(
+            {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+    }
+};
+
+// Bend 16,383 − position as the pitch message of channel 1.
+std::uint32_t Bend(int position)
+{
+    const int bend = 16383 - position;
+    return 0xE0u + 256u * (bend & 0x7F) + 65536u * ((bend >> 7) & 0x7F);
+}
+
+} // namespace
+
+TEST_F(VoiceControlsX11Test, AClickInThePitchTrackMovesAFifthAndSendsAtThePressAndTheRelease)
+{
+    Run([&] {
+        auto* pitch = Control<QSlider>(kIdcPitch);
+        ASSERT_EQ(pitch->value(), 8191);
+        const QRect thumb = SliderHandleRect(pitch);
+        ClickAt(pitch, QPoint(thumb.center().x(), thumb.bottom() + 4)); // below the thumb
+        EXPECT_EQ(pitch->value(), 8191 + 16383 / 5);
+        EXPECT_THAT(m_backend.Messages(), ElementsAre(Bend(11467), Bend(11467)))
+            << "bend 4,916, once for the page step and once for the end of the scroll";
+        m_backend.Clear();
+
+        ClickAt(pitch, QPoint(thumb.center().x(), SliderHandleRect(pitch).top() - 4)); // above
+        EXPECT_EQ(pitch->value(), 8191);
+        EXPECT_THAT(m_backend.Messages(), ElementsAre(Bend(8191), Bend(8191)));
+    });
+}
+
+TEST_F(VoiceControlsX11Test, AnArrowKeyOnATrackbarSendsAtItsPressAndAgainAtItsRelease)
+{
+    Run([&] {
+        auto* volume = Control<QSlider>(kIdcVolume);
+        volume->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(RunXdoTool({"key", "111"})); // Up: one position up is volume 101
+        EXPECT_THAT(m_backend.Messages(), ElementsAre(0x006507B0u, 0x006507B0u));
+        m_backend.Clear();
+        ASSERT_TRUE(RunXdoTool({"key", "113"})); // Left steps up as Up does: volume 102
+        EXPECT_THAT(m_backend.Messages(), ElementsAre(0x006607B0u, 0x006607B0u));
+        m_backend.Clear();
+
+        auto* pitch = Control<QSlider>(kIdcPitch);
+        pitch->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(RunXdoTool({"key", "117"})); // Page Down: a fifth of the range down
+        EXPECT_EQ(pitch->value(), 8191 + 3276);
+        EXPECT_THAT(m_backend.Messages(), ElementsAre(Bend(11467), Bend(11467)));
+    });
+}
+
+// The lists drop down as tall as their template says (the instrument list 180 units, the
+// channel list 162: 270 and 243 pixels) and scroll, instead of filling the screen.
+TEST_F(VoiceControlsX11Test, ListsDropDownAsTallAsTheirTemplateAndScroll)
+{
+    struct ListCase {
+        int id;
+        int height;
+    };
+    Run([&] {
+        for (const ListCase& list : {ListCase{kIdcProgram, 270}, ListCase{kIdcChannel, 243}}) {
+            SCOPED_TRACE(list.id);
+            auto* combo = Control<QComboBox>(list.id);
+            QWidget* popup = combo->view()->window();
+            ClickAt(combo, combo->rect().center());
+            QElapsedTimer wait;
+            wait.start();
+            while (!popup->isVisible() && wait.elapsed() < 3000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_TRUE(popup->isVisible()) << "the list did not drop down";
+            const QRect shown = popup->frameGeometry();
+            EXPECT_LE(shown.height(), list.height);
+            EXPECT_GE(shown.height(), list.height - 4);
+            QScrollBar* scroll = combo->view()->verticalScrollBar();
+            EXPECT_TRUE(scroll->isVisible()) << "the list scrolls";
+            EXPECT_GT(scroll->maximum(), 0);
+            combo->hidePopup();
+            QApplication::processEvents();
+        }
+    });
+}
