@@ -1,8 +1,8 @@
 # Run by CPack on the staged install tree before it is packed: adds what Debian wants in every
 # package beyond the installed files. The programs are stripped as Debian strips them (the
-# debugging symbols and the notes and comments that only the build needs), the manual pages are compressed, and the documentation
-# folder gets the copyright file and a changelog of the packaged version, dated by the last
-# commit so that the same sources give the same package.
+# debugging symbols, and the notes and comments only the build needs), the manual pages are
+# compressed, and the documentation folder gets the copyright file and a changelog of the
+# packaged version, dated by the last commit so that the same sources give the same package.
 set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${stage}/share/doc/${CPACK_PACKAGE_NAME})
 

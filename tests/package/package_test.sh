@@ -58,7 +58,7 @@ bind() {
     mounts+=("$2")
 }
 
-# --- A fresh Debian 12 root, made while the package builds -----------------------------------
+# --- A fresh Debian 12 root, made while the package builds ---------------------------------
 # The mirror is the one this machine's apt uses for the release (debootstrap's own otherwise).
 mirror=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' 2>/dev/null |
     awk -v s=$suite '$1 == s { print $2; exit }')
@@ -68,7 +68,8 @@ if [ -z "$(find "$base_tar" -mtime -7 2>/dev/null)" ]; then
     rm -f "$base_tar"
     (
         start=$(date +%s)
-        debootstrap --variant=minbase $suite "$work/base" ${mirror:+"$mirror"} >"$work/debootstrap.log" 2>&1
+        debootstrap --variant=minbase $suite "$work/base" ${mirror:+"$mirror"} \
+            >"$work/debootstrap.log" 2>&1
         tar -C "$work/base" -cf "$base_tar.part" . && mv "$base_tar.part" "$base_tar"
         rm -rf --one-file-system "$work/base"
         echo "debootstrap of $suite took $(seconds_since "$start") s"
@@ -115,34 +116,40 @@ check "it depends on the Japanese fonts" has_dependency fonts-ipafont-gothic
 # library it needs, the file the dynamic linker loads for it, that file's package.
 mkdir -p "$work/contents" && rm -rf "${work:?}/contents"/*
 dpkg-deb -x "$deb" "$work/contents"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 missing=()
-for library in $(objdump -p "$work/contents/usr/bin/plinkor" | awk '$1 == "NEEDED" { print $2 }'); do
+libraries=$(objdump -p "$work/contents/usr/bin/plinkor" | awk '$1 == "NEEDED" { print $2 }')
+for library in $libraries; do
     path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ { print $NF; exit }')
     # By the real file's name: /lib and /usr/lib are one folder, and dpkg knows only one of them.
-    owner=$(dpkg -S "*/$(basename "$(realpath "$path")")" 2>/dev/null | head -1 | cut -d: -f1)
+    real=$(basename "$(realpath "$path")")
+    owner=$(dpkg -S "*/$multiarch/$real" 2>/dev/null | head -1 | cut -d: -f1)
     has_dependency "$owner" || missing+=("$owner ($library)")
 done
-check "it depends on the package of every shared library it links${missing:+: missing ${missing[*]}}" \
-    test ${#missing[@]} -eq 0
+count=$(wc -w <<<"$libraries")
+check "it depends on the package of each of its $count shared libraries${missing:+: \
+missing ${missing[*]}}" test ${#missing[@]} -eq 0
 
-# --- Its files: what `cmake --install` installs, and the Debian documentation ------------------
+# --- Its files: what `cmake --install` installs, and the Debian documentation ----------------
 staged=$work/staged
 rm -rf "$staged"
 DESTDIR=$staged cmake --install "$build" --prefix /usr >/dev/null
 expected=$( (
-    cd "$staged" && find . ! -type d | sed -E 's|^(\./usr/share/man/.*)$|\1.gz|; s|\.gz\.gz$|.gz|'
+    cd "$staged" &&
+        find . ! -type d | sed -E 's|^(\./usr/share/man/.*)$|\1.gz|; s|\.gz\.gz$|.gz|'
     echo ./usr/share/doc/plinkor/copyright
     echo ./usr/share/doc/plinkor/changelog.gz
 ) | sort)
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 if [ "$expected" = "$actual" ]; then
-    pass "it holds what cmake --install installs, with the manual page compressed, copyright and changelog"
+    pass "it holds what cmake --install installs (manual pages compressed), copyright, changelog"
 else
-    fail "its files differ from what cmake --install installs (< install, > package):"
+    fail "its files differ from what cmake --install installs (<: install, >: package)"
     diff <(echo "$expected") <(echo "$actual") || true
 fi
+entry=usr/share/applications/org.plinkor.Plinkor.desktop
 check "its menu entry starts /usr/bin/plinkor" \
-    grep -qx 'Exec=/usr/bin/plinkor' "$work/contents/usr/share/applications/org.plinkor.Plinkor.desktop"
+    grep -qx 'Exec=/usr/bin/plinkor' "$work/contents/$entry"
 check "its files are owned by root" \
     test -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')"
 
@@ -165,15 +172,18 @@ cp "$deb" "$chroot_dir/tmp/"
 mount -t proc proc "$chroot_dir/proc"
 mounts+=("$chroot_dir/proc")
 start=$(date +%s)
-if in_root sh -c "apt-get update -q && apt-get install -y -q --no-install-recommends /tmp/$(basename "$deb")" \
+name=$(basename "$deb")
+# Without the recommended packages: what it depends on must be enough.
+if in_root sh -c "apt-get update -q && apt-get install -y -q --no-install-recommends /tmp/$name" \
     >"$work/install.log" 2>&1; then
-    pass "apt-get install ./$(basename "$deb") installs it with its dependencies into a fresh $suite ($(seconds_since "$start") s)"
+    pass "apt-get install ./$name installs it and its dependencies in a fresh $suite \
+($(seconds_since "$start") s)"
 else
-    fail "apt-get install ./$(basename "$deb") in a fresh $suite (see $work/install.log)"
+    fail "apt-get install ./$name in a fresh $suite (see $work/install.log)"
     tail -20 "$work/install.log"
     abort
 fi
-rm "$chroot_dir/tmp/$(basename "$deb")"
+rm "$chroot_dir/tmp/$name"
 check "dpkg has it installed" \
     test "$(in_root dpkg-query -W -f='${Status}' plinkor)" = "install ok installed"
 check "the SoundFont the program looks for first is there" \
@@ -184,21 +194,28 @@ check "the Japanese fonts are there" grep -q IPAGothic <<<"$(in_root fc-list)"
 in_root useradd --create-home player
 uid=$(in_root id -u player)
 display=$((600 + $$ % 300))
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
 Xvfb ":$display" -nolisten tcp -noreset -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 jack_name=plinkor-package-$$
-as_player() { setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i HOME=/tmp PATH=/usr/bin:/bin \
-    JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1 "$@"; }
-as_player jackd --no-realtime -t 10000 -n "$jack_name" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+# The JACK server runs outside the root under the player's user id; the program reaches it
+# through /dev/shm, bound into the root below.
+as_player() {
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i HOME=/tmp PATH=/usr/bin:/bin \
+        JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1 "$@"
+}
+as_player jackd --no-realtime -t 10000 -n "$jack_name" -d dummy -r 48000 -p 256 \
+    >"$work/jackd.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do as_player jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 # The program's view of the host: the X server's socket and the JACK server's shared memory.
 bind /tmp/.X11-unix "$chroot_dir/tmp/.X11-unix"
 bind /dev/shm "$chroot_dir/dev/shm"
 
-command=$(sed -n 's/^Exec=//p' "$chroot_dir/usr/share/applications/org.plinkor.Plinkor.desktop")
+command=$(sed -n 's/^Exec=//p' "$chroot_dir/$entry")
 chroot --userspec=player:player "$chroot_dir" env -i HOME=/home/player PATH=/usr/bin:/bin \
     LANG=C.UTF-8 DISPLAY=":$display" JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1 \
     sh -c 'cd && exec "$0"' "$command" >"$work/program.log" 2>&1 &
@@ -206,14 +223,16 @@ program=$!
 pids+=("$program")
 window=
 for _ in $(seq 100); do
-    window=$(DISPLAY=":$display" xdotool search --onlyvisible --pid "$program" 2>/dev/null | head -1) || true
+    window=$(DISPLAY=":$display" xdotool search --onlyvisible --pid "$program" 2>/dev/null |
+        head -1) || true
     [ -n "$window" ] && break
     sleep 0.1
 done
 check "its window appears" test -n "$window"
 sleep 3
 check "it keeps running" kill -0 "$program"
-check "its built-in synthesizer plays into the JACK server" grep -q fluidsynth <<<"$(as_player jack_lsp)"
+check "its built-in synthesizer plays into the JACK server" \
+    grep -q fluidsynth <<<"$(as_player jack_lsp 2>/dev/null)"
 DISPLAY=":$display" import -window root "$work/installed-program.png" 2>/dev/null || true
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
@@ -227,7 +246,9 @@ else
     fail "apt-get purge removes it (see $work/purge.log)"
 fi
 left=()
-for file in $actual; do [ -e "$chroot_dir/$file" ] || [ -L "$chroot_dir/$file" ] && left+=("$file"); done
+for file in $actual; do
+    if [ -e "$chroot_dir/$file" ] || [ -L "$chroot_dir/$file" ]; then left+=("$file"); fi
+done
 check "none of its files is left${left:+: ${left[*]}}" test ${#left[@]} -eq 0
 check "its documentation folder is gone" test ! -e "$chroot_dir/usr/share/doc/plinkor"
 # The player's own settings in their home folder are theirs, not the package's.
