@@ -201,19 +201,23 @@ Xvfb ":$display" -nolisten tcp -noreset -screen 0 1280x1024x24 >"$work/xvfb.log"
 pids+=($!)
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 jack_name=plinkor-package-$$
-# The JACK server runs outside the root under the player's user id; the program reaches it
-# through /dev/shm, bound into the root below.
+# The JACK server runs outside the root under the player's user id, sharing with the program
+# only the root's own /dev/shm (where JACK keeps its sockets and tables); so it meets none of
+# the other JACK servers on this machine and their table of servers, which has few places.
+mount -t tmpfs -o mode=1777 tmpfs "$chroot_dir/dev/shm"
+mounts+=("$chroot_dir/dev/shm")
 as_player() {
-    setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i HOME=/tmp PATH=/usr/bin:/bin \
+    unshare --mount sh -c 'mount --bind "$0" /dev/shm && exec "$@"' "$chroot_dir/dev/shm" \
+        setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i HOME=/tmp PATH=/usr/bin:/bin \
         JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1 "$@"
 }
 as_player jackd --no-realtime -t 10000 -n "$jack_name" -d dummy -r 48000 -p 256 \
     >"$work/jackd.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do as_player jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-# The program's view of the host: the X server's socket and the JACK server's shared memory.
+jack_up() { as_player jack_wait -w -t 10 >/dev/null 2>&1; }
+check "a JACK server (dummy driver) is up for it" jack_up
+# The program's view of the X server: its socket.
 bind /tmp/.X11-unix "$chroot_dir/tmp/.X11-unix"
-bind /dev/shm "$chroot_dir/dev/shm"
 
 command=$(sed -n 's/^Exec=//p' "$chroot_dir/$entry")
 chroot --userspec=player:player "$chroot_dir" env -i HOME=/home/player PATH=/usr/bin:/bin \
@@ -234,8 +238,9 @@ check "it keeps running" kill -0 "$program"
 check "its built-in synthesizer plays into the JACK server" \
     grep -q fluidsynth <<<"$(as_player jack_lsp 2>/dev/null)"
 DISPLAY=":$display" import -window root "$work/installed-program.png" 2>/dev/null || true
-kill "$program" 2>/dev/null || true
-wait "$program" 2>/dev/null || true
+for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+pids=()
 for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[i]}"; done
 mounts=()
 
