@@ -12,6 +12,8 @@
 # The clone is of the committed HEAD. The debootstrapped root is kept in WORK_DIR as a tar and
 # reused for a week; every run unpacks it afresh and installs into the copy.
 set -euo pipefail
+# (No `| head` and no early awk exit in this script: under pipefail the writer's SIGPIPE would
+# fail the pipeline.)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mkdir -p "${1:-$root/build/package-test}" && cd "${1:-$root/build/package-test}" && pwd)
 if [ "$(id -u)" -ne 0 ]; then exec sudo "$0" "$work"; fi
@@ -61,7 +63,7 @@ bind() {
 # --- A fresh Debian 12 root, made while the package builds ---------------------------------
 # The mirror is the one this machine's apt uses for the release (debootstrap's own otherwise).
 mirror=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' 2>/dev/null |
-    awk -v s=$suite '$1 == s { print $2; exit }')
+    awk -v s=$suite '$1 == s && !found { print $2; found = 1 }')
 rm -rf --one-file-system "$chroot_dir"
 [ "$(mounted_under "$chroot_dir")" -eq 0 ] || { echo "mounts left under $chroot_dir"; exit 1; }
 if [ -z "$(find "$base_tar" -mtime -7 2>/dev/null)" ]; then
@@ -120,10 +122,10 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 missing=()
 libraries=$(objdump -p "$work/contents/usr/bin/plinkor" | awk '$1 == "NEEDED" { print $2 }')
 for library in $libraries; do
-    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ { print $NF; exit }')
+    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ && !found { print $NF; found = 1 }')
     # By the real file's name: /lib and /usr/lib are one folder, and dpkg knows only one of them.
     real=$(basename "$(realpath "$path")")
-    owner=$(dpkg -S "*/$multiarch/$real" 2>/dev/null | head -1 | cut -d: -f1)
+    owner=$(dpkg -S "*/$multiarch/$real" 2>/dev/null | awk -F: 'NR == 1 { print $1 }')
     has_dependency "$owner" || missing+=("$owner ($library)")
 done
 count=$(wc -w <<<"$libraries")
@@ -227,8 +229,7 @@ program=$!
 pids+=("$program")
 window=
 for _ in $(seq 100); do
-    window=$(DISPLAY=":$display" xdotool search --onlyvisible --pid "$program" 2>/dev/null |
-        head -1) || true
+    window=$(DISPLAY=":$display" xdotool search --onlyvisible --pid "$program" 2>/dev/null) || true
     [ -n "$window" ] && break
     sleep 0.1
 done
