@@ -21,11 +21,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "It records a take against a metronome with a one-bar count-in, plays it\n"
     "back and saves it as a Standard MIDI File.")
 
-# Installed to /usr, staged under DESTDIR, so that the menu entry's full path to the program is
-# the installed one (cmake/Install.cmake writes it from the install prefix).
+# Installed with the prefix /usr (CPack stages it under DESTDIR), so that the menu entry's full
+# path to the program is the installed one: cmake/Install.cmake writes it from the prefix.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
-set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
