@@ -193,8 +193,10 @@ check "the SoundFont the program looks for first is there" \
 check "the Japanese fonts are there" grep -q IPAGothic <<<"$(in_root fc-list)"
 
 # --- Started as a user would, on an X server and a JACK server of its own -------------------
-in_root useradd --create-home player
-uid=$(in_root id -u player)
+# The player's user id is one that no user of this machine has, as their processes run here too.
+uid=61000
+while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+in_root useradd --create-home --uid "$uid" player
 display=$((600 + $$ % 300))
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
@@ -208,12 +210,14 @@ jack_name=plinkor-package-$$
 # the other JACK servers on this machine and their table of servers, which has few places.
 mount -t tmpfs -o mode=1777 tmpfs "$chroot_dir/dev/shm"
 mounts+=("$chroot_dir/dev/shm")
-as_player() {
-    unshare --mount sh -c 'mount --bind "$0" /dev/shm && exec "$@"' "$chroot_dir/dev/shm" \
-        setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i HOME=/tmp PATH=/usr/bin:/bin \
-        JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1 "$@"
-}
-as_player jackd --no-realtime -t 10000 -n "$jack_name" -d dummy -r 48000 -p 256 \
+as_player=(
+    unshare --mount sh -c 'mount --bind "$0" /dev/shm && exec "$@"' "$chroot_dir/dev/shm"
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i HOME=/tmp PATH=/usr/bin:/bin
+    JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1
+)
+as_player() { "${as_player[@]}" "$@"; }
+# A plain command, not the function: so $! is the server itself (every step execs the next).
+"${as_player[@]}" jackd --no-realtime -t 10000 -n "$jack_name" -d dummy -r 48000 -p 256 \
     >"$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_up() { as_player jack_wait -w -t 10 >/dev/null 2>&1; }
@@ -242,6 +246,7 @@ DISPLAY=":$display" import -window root "$work/installed-program.png" 2>/dev/nul
 for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 pids=()
+check "the program and its JACK server have ended" test -z "$(pgrep -u "$uid" || true)"
 for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[i]}"; done
 mounts=()
 
