@@ -194,7 +194,7 @@ check "the Japanese fonts are there" grep -q IPAGothic <<<"$(in_root fc-list)"
 
 # --- Started as a user would, on an X server and a JACK server of its own -------------------
 # The player's user id is one that no user of this machine has, as their processes run here too.
-uid=61000
+uid=59000
 while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
 in_root useradd --create-home --uid "$uid" player
 display=$((600 + $$ % 300))
