@@ -26,7 +26,7 @@ class JackBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.Start()) << "jackd -d dummy did not start";
+        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
         ASSERT_TRUE(m_sink.Start(m_server)) << "the JACK MIDI sink did not start";
     }
     void TearDown() override

@@ -13,7 +13,7 @@
 TEST(Program, StartsOnTheMapperAndStaysUpUntilClosed)
 {
     CJackServer server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Start()) << server.Failure();
     CTempDir dir;
     CChildProcess program;
     ASSERT_TRUE(program.Start({PLINKOR_PROGRAM_PATH}, {"QT_QPA_PLATFORM=xcb"}, true));

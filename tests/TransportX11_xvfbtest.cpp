@@ -29,7 +29,7 @@ class TransportX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.Start());
+        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
         ASSERT_TRUE(m_sink.Start(m_server));
         // Two beats a bar at tempo 240: the count-in takes half a second.
         WriteFile(m_dir.File("Plinkor.ini"), "[Record]\nTemp=240\nBeat=2\n");

@@ -2,6 +2,7 @@
 
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
+#include "midi/LibraryReports.h"
 #include "midi/LinuxMidiBackend.h"
 #include "platform/QtMessageBox.h"
 
@@ -14,6 +15,7 @@ int CMainApp::Run(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.plinkor.Plinkor"));
     SetUpApplicationLook();
     InstallQtMessageBox();
+    SilenceLibraryReports();
 
     CLinuxMidiBackend backend;
     CMainDlg dlg(backend);

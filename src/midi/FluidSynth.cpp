@@ -56,6 +56,13 @@ std::string CFluidSynth::FindSoundFont(const std::vector<std::string>& paths)
     return {};
 }
 
+const std::vector<CFluidSynth::AudioDriver>& CFluidSynth::AudioDrivers()
+{
+    static const std::vector<AudioDriver> drivers = {
+        {"pulseaudio", "PulseAudio"}, {"alsa", "ALSA"}, {"jack", "JACK"}, {"sdl2", "SDL2"}};
+    return drivers;
+}
+
 CFluidSynth::CFluidSynth() = default;
 
 CFluidSynth::~CFluidSynth()
@@ -74,6 +81,8 @@ bool CFluidSynth::Load(const std::string& soundFontPath)
     fluid_settings_setint(m_settings, "audio.period-size", kPeriodSize);
     fluid_settings_setint(m_settings, "audio.periods", kPeriods);
     fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
+    // A JACK user hears the synth at once, as through any other driver.
+    fluid_settings_setint(m_settings, "audio.jack.autoconnect", 1);
     m_synth = new_fluid_synth(m_settings);
     if (!m_synth) return false;
     if (fluid_synth_sfload(m_synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
@@ -91,11 +100,11 @@ bool CFluidSynth::StartAudio()
     // The JACK driver would otherwise try for seconds to start a server of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
     CQuietFluidLog quiet;
-    for (const char* name : {"pulseaudio", "alsa", "jack", "sdl2"}) {
-        if (fluid_settings_setstr(m_settings, "audio.driver", name) != FLUID_OK) continue;
+    for (const AudioDriver& driver : AudioDrivers()) {
+        if (fluid_settings_setstr(m_settings, "audio.driver", driver.name) != FLUID_OK) continue;
         m_driver = new_fluid_audio_driver(m_settings, m_synth);
         if (m_driver) {
-            m_driverName = name;
+            m_driverName = driver.name;
             return true;
         }
     }

@@ -34,8 +34,15 @@ public:
 
     // Creates the synth and loads the SoundFont. False when either fails.
     bool Load(const std::string& soundFontPath);
-    // Starts sound through the first audio driver that opens (pulseaudio, alsa, jack, sdl2).
-    // False when none does.
+    // The audio drivers StartAudio tries, in order: FluidSynth's name and the name a player
+    // knows it by.
+    struct AudioDriver {
+        const char* name;
+        const char* label;
+    };
+    static const std::vector<AudioDriver>& AudioDrivers();
+    // Starts sound through the first audio driver that opens. False when none does. Through
+    // JACK, the synth's outputs are connected to the server's playback ports.
     bool StartAudio();
     // The name of the audio driver that plays, or "" before StartAudio succeeded.
     const std::string& AudioDriverName() const { return m_driverName; }

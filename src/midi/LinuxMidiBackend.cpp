@@ -1,6 +1,7 @@
 #include "midi/LinuxMidiBackend.h"
 
 #include "midi/FluidSynth.h"
+#include "midi/OpenFailure.h"
 #include "midi/ShortMessage.h"
 #include "midi/SoundingNotes.h"
 
@@ -119,7 +120,8 @@ int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
     std::unique_ptr<CMidiDevice> opened;
     if (device.synth) {
         auto synth = std::make_unique<CFluidSynth>();
-        if (!synth->Load(m_soundFont) || !synth->StartAudio()) return 1;
+        if (!synth->Load(m_soundFont)) return kOpenFailedSoundFont;
+        if (!synth->StartAudio()) return kOpenFailedNoAudioOutput;
         opened = std::make_unique<CSynthDevice>(std::move(synth));
     } else {
         auto connection = CRtMidiConnection::Open(device.api, device.name);

@@ -1,5 +1,6 @@
 #include "midi/MidiOut.h"
 
+#include "midi/OpenFailure.h"
 #include "midi/ShortMessage.h"
 #include "platform/MessageBox.h"
 
@@ -58,9 +59,10 @@ int CMidiOut::Open(int position)
     if (m_hDevice != 0) Close();
 
     MidiHandle handle = 0;
-    if (m_backend.Open(position - 1, &handle) != 0 || handle == 0) {
+    const int result = m_backend.Open(position - 1, &handle);
+    if (result != 0 || handle == 0) {
         m_hDevice = 0;
-        ShowMessageBox(kOpenFailedText);
+        ShowMessageBox(kOpenFailedText, OpenFailureCause(result));
         return 0;
     }
     m_hDevice = handle;

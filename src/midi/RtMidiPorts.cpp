@@ -1,10 +1,13 @@
 #include "midi/RtMidiPorts.h"
 
+#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -19,10 +22,46 @@ RtMidi::Api RtApi(CRtMidiPorts::Api api)
 // RtMidi prints warnings unless told otherwise; an error callback also stops it throwing.
 void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
 
+// RtMidi's error callback can be set only on a made object, and making one already reports
+// (to std::cerr) a JACK server that is not there. While it is made, std::cerr goes nowhere;
+// the program itself writes nothing there.
+class CQuietCerr {
+public:
+    CQuietCerr() : m_saved(std::cerr.rdbuf(nullptr)) {}
+    ~CQuietCerr()
+    {
+        std::cerr.rdbuf(m_saved);
+        std::cerr.clear();
+    }
+    CQuietCerr(const CQuietCerr&) = delete;
+    CQuietCerr& operator=(const CQuietCerr&) = delete;
+
+private:
+    std::streambuf* m_saved;
+};
+
+std::unique_ptr<RtMidiOut> MakeRtMidiOut(CRtMidiPorts::Api api)
+{
+    CQuietCerr quiet;
+    return std::make_unique<RtMidiOut>(RtApi(api), kClientName);
+}
+
+// Whether this machine has an ALSA sequencer to list. Without one RtMidi's ALSA API is not
+// made at all: it could do nothing but report its failure.
+bool SequencerPresent()
+{
+    if (access("/dev/snd/seq", F_OK) != 0) return false;
+    snd_seq_t* seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return false;
+    snd_seq_close(seq);
+    return true;
+}
+
 std::unique_ptr<RtMidiOut> MakeOut(CRtMidiPorts::Api api)
 {
+    if (api == CRtMidiPorts::Api::Alsa && !SequencerPresent()) return nullptr;
     try {
-        auto out = std::make_unique<RtMidiOut>(RtApi(api), kClientName);
+        auto out = MakeRtMidiOut(api);
         out->setErrorCallback(&IgnoreError, nullptr);
         return out;
     } catch (const RtMidiError&) {
@@ -59,7 +98,7 @@ std::unique_ptr<CRtMidiConnection> CRtMidiConnection::Open(CRtMidiPorts::Api api
     std::unique_ptr<CRtMidiConnection> connection(new CRtMidiConnection);
     connection->m_api = api;
     try {
-        connection->m_out = std::make_unique<RtMidiOut>(RtApi(api), kClientName);
+        connection->m_out = MakeRtMidiOut(api);
         connection->m_out->setErrorCallback(
             [](RtMidiError::Type type, const std::string& text, void* self) {
                 OnError(static_cast<int>(type), text, self);
@@ -87,7 +126,8 @@ CRtMidiConnection::~CRtMidiConnection()
     }
     // RtMidi's JACK output frees the buffers its process thread reads before it closes its
     // client; a period's grace lets a process call under way finish before they go.
-    if (m_api == CRtMidiPorts::Api::Jack) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (m_api == CRtMidiPorts::Api::Jack)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void CRtMidiConnection::OnError(int type, const std::string&, void* self)

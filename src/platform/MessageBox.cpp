@@ -4,18 +4,24 @@
 
 namespace {
 
-void PrintMessage(std::string_view text)
+void PrintLine(std::string_view text)
 {
     std::fprintf(stderr, "Plinkor: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void PrintMessage(std::string_view text, std::string_view cause)
+{
+    PrintLine(text);
+    PrintCause(cause);
 }
 
 MessageBoxHandler g_handler = &PrintMessage;
 
 } // namespace
 
-void ShowMessageBox(std::string_view text)
+void ShowMessageBox(std::string_view text, std::string_view cause)
 {
-    g_handler(text);
+    g_handler(text, cause);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
@@ -25,3 +31,7 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
     return previous;
 }
 
+void PrintCause(std::string_view cause)
+{
+    if (!cause.empty()) PrintLine(cause);
+}

@@ -1,76 +1,164 @@
 #include "support/JackServer.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mman.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
-CJackServer::CJackServer()
-    : m_name("plinkor-test-" + std::to_string(getpid()))
+namespace {
+
+constexpr const char* kNamePrefix = "plinkor-test-";
+
+// The process id, a count within the process and the start time: no two runs share a name,
+// and no server meets the semaphores a killed server of the same name left in /dev/shm.
+std::string UniqueServerName()
 {
+    static std::atomic<int> count{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return kNamePrefix + std::to_string(getpid()) + "-" + std::to_string(count++) + "-" +
+           std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count() %
+                          1000000000);
 }
+
+// The process id in a test server's name "plinkor-test-PID-...", or 0.
+pid_t TestServerPid(const std::string& fileName)
+{
+    const std::size_t at = fileName.find(kNamePrefix);
+    if (at == std::string::npos) return 0;
+    return static_cast<pid_t>(std::atol(fileName.c_str() + at + std::string(kNamePrefix).size()));
+}
+
+// JACK keeps a table of its servers in shared memory, with room for eight. A server that was
+// killed keeps its place, and once the table is full no server on the machine starts ("Too
+// many servers already active"). jackd itself frees a dead server's place only for a server
+// of the same name; this frees every place whose process is gone, under the table's own lock,
+// as jackd does. Places of running servers are left alone.
+void ReclaimDeadServerPlaces()
+{
+    constexpr std::uint32_t kMagic = 0x4a41434b; // "JACK"
+    constexpr key_t kLockKey = 0x282929;         // the semaphore jackd locks the table with
+    constexpr int kServers = 8;
+    constexpr std::size_t kTableStart = 24; // magic, protocol, type, size, hdr_len, entry_len
+    const int fd = open("/dev/shm/jack-shm-registry", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    void* map = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > kTableStart)
+        map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ | PROT_WRITE,
+                   MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return;
+    auto* bytes = static_cast<unsigned char*>(map);
+    std::uint32_t magic = 0, headerLength = 0;
+    std::memcpy(&magic, bytes, 4);
+    std::memcpy(&headerLength, bytes + 16, 4);
+    const std::size_t place = (headerLength - kTableStart) / kServers;
+    const int lock = semget(kLockKey, 1, 0);
+    sembuf take{0, -1, SEM_UNDO}, give{0, 1, SEM_UNDO};
+    if (magic == kMagic && headerLength <= static_cast<std::size_t>(info.st_size) &&
+        headerLength > kTableStart && place >= sizeof(pid_t) && lock >= 0 &&
+        semop(lock, &take, 1) == 0) {
+        for (int i = 0; i < kServers; ++i) {
+            unsigned char* entry = bytes + kTableStart + static_cast<std::size_t>(i) * place;
+            pid_t pid = 0;
+            std::memcpy(&pid, entry, sizeof pid);
+            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) std::memset(entry, 0, place);
+        }
+        semop(lock, &give, 1);
+    }
+    munmap(map, static_cast<std::size_t>(info.st_size));
+}
+
+// What a killed server leaves: its place in JACK's table of servers, and for the test servers
+// (whose names carry the process id of their test) their files in /dev/shm. Other servers'
+// files are never touched.
+void RemoveStaleJackState()
+{
+    ReclaimDeadServerPlaces();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        const pid_t pid = TestServerPid(name);
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+// What jackd printed before it ended or gave up, its last lines.
+std::string LastLines(CChildProcess& process)
+{
+    std::string text, line;
+    int lines = 0;
+    while (process.ReadLine(line, std::chrono::milliseconds(200)) && lines < 200) {
+        // Its banner says nothing of the cause.
+        bool banner = line.empty();
+        for (const char* text : {"jackdmp ", "Copyright ", "jackdmp comes with",
+                                 "This is free software", "under certain conditions"})
+            banner = banner || line.rfind(text, 0) == 0;
+        if (banner) continue;
+        if (++lines > 6) text.erase(0, text.find('\n') + 1);
+        text += line + "\n";
+    }
+    return text.empty() ? "(no output)" : text;
+}
+
+} // namespace
+
+CJackServer::CJackServer() : m_name(UniqueServerName()) {}
 
 CJackServer::~CJackServer()
 {
     Stop();
 }
 
-namespace {
-
-// Whether any JACK server runs on this machine.
-bool AnyJackServerRuns()
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        if (comm >> name && (name == "jackd" || name == "jackdbus")) return true;
-    }
-    return false;
-}
-
-// JACK keeps a table of its servers in shared memory, with room for a few only. A server that
-// was killed keeps its place, and once the table is full no server starts. With no server
-// running, nothing there is in use, so it can go.
-void RemoveStaleJackState()
-{
-    if (AnyJackServerRuns()) return;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("jack", 0) == 0) std::filesystem::remove_all(entry.path(), error);
-    }
-}
-
-} // namespace
-
 bool CJackServer::Start()
 {
     if (StartOnce()) return true;
+    const std::string first = m_failure;
     Stop();
     RemoveStaleJackState();
-    return StartOnce();
+    if (StartOnce()) return true;
+    m_failure = first + "\nagain after removing stale JACK state: " + m_failure;
+    return false;
 }
 
 bool CJackServer::StartOnce()
 {
-    // A generous client time-out: on a busy machine a client that is late for a period would
-    // otherwise be thrown out by the server.
-    if (!m_process.Start({"jackd", "--no-realtime", "-t", "10000", "-n", m_name, "-d", "dummy",
-                          "-r", "48000", "-p", "256"},
-                         {}, true))
+    m_failure.clear();
+    // jackd's errors go to its standard error: with its output they come through the pipe,
+    // to be quoted when it fails. A generous client time-out: on a busy machine a client that
+    // is late for a period would otherwise be thrown out by the server.
+    if (!m_process.Start({"sh", "-c", "exec \"$@\" 2>&1", "sh", "jackd", "--no-realtime", "-t",
+                          "10000", "-n", m_name, "-d", "dummy", "-r", "48000", "-p", "256"},
+                         {}, true)) {
+        m_failure = "jackd could not be started (fork failed)";
         return false;
+    }
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     CChildProcess wait;
-    if (!wait.Start({"jack_wait", "-w", "-t", "10", "-s", m_name}, {}, true)) return false;
-    std::string line;
     bool up = false;
-    while (wait.ReadLine(line, std::chrono::seconds(12)))
-        if (line.find("available") != std::string::npos) up = true;
-    return up && m_process.Running();
+    if (wait.Start({"jack_wait", "-w", "-t", "10", "-s", m_name}, {}, true)) {
+        std::string line;
+        while (wait.ReadLine(line, std::chrono::seconds(12)))
+            if (line.find("available") != std::string::npos) up = true;
+    }
+    if (up && m_process.Running()) return true;
+    const bool ended = !m_process.Running();
+    m_failure = "JACK server \"" + m_name + "\" " +
+                (ended ? "ended at start-up" : "took no clients within 10 s") + "; jackd said:\n" +
+                LastLines(m_process);
+    return false;
 }
 
 void CJackServer::Stop()
@@ -84,7 +172,8 @@ void CJackServer::Stop()
 bool CJackSink::Start(const CJackServer& server)
 {
     const std::string sink = PLINKOR_JACK_SINK_PATH;
-    if (!m_process.Start({sink}, {"JACK_DEFAULT_SERVER=" + server.Name(), "JACK_NO_START_SERVER=1"}))
+    if (!m_process.Start({sink},
+                         {"JACK_DEFAULT_SERVER=" + server.Name(), "JACK_NO_START_SERVER=1"}))
         return false;
     std::string line;
     return m_process.ReadLine(line, std::chrono::seconds(5)) && line == "ready";

@@ -4,23 +4,28 @@
 
 #include <string>
 
-// A JACK server on the dummy driver (no sound card needed), under a name of its own so that
-// tests can run side by side. While it runs, JACK_DEFAULT_SERVER names it, so the JACK clients
-// this process makes find it. Stopped by its process id.
+// A JACK server on the dummy driver (no sound card needed), under a name of its own: unique
+// to this object in this run, so that tests run side by side with each other and with other
+// JACK servers on the machine, and never meet what a server of an earlier run left behind.
+// While it runs, JACK_DEFAULT_SERVER names it, so the JACK clients this process makes find
+// it. Stopped by its process id.
 class CJackServer {
 public:
     CJackServer();
     ~CJackServer();
 
-    // Starts jackd and waits until it takes clients. False when jackd is missing or fails.
+    // Starts jackd and waits until it takes clients. False when jackd is missing or fails;
+    // then Failure() says why, in jackd's own words where it gave any.
     bool Start();
     void Stop();
     const std::string& Name() const { return m_name; }
+    const std::string& Failure() const { return m_failure; }
 
 private:
     bool StartOnce();
 
     std::string m_name;
+    std::string m_failure;
     CChildProcess m_process;
 };
 
@@ -30,7 +35,10 @@ class CJackSink {
 public:
     bool Start(const CJackServer& server);
     // The next message received, as "90 3c 64"; false when none arrives within timeout.
-    bool Next(std::string& line, int timeoutMs = 5000) { return m_process.ReadLine(line, std::chrono::milliseconds(timeoutMs)); }
+    bool Next(std::string& line, int timeoutMs = 5000)
+    {
+        return m_process.ReadLine(line, std::chrono::milliseconds(timeoutMs));
+    }
     void Stop() { m_process.Stop(); }
 
     static constexpr const char* kPortName = "plinkor_sink:in";

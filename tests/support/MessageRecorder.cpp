@@ -2,15 +2,17 @@
 
 namespace {
 std::vector<std::string> g_texts;
-void Record(std::string_view text)
+std::vector<std::string> g_causes;
+void Record(std::string_view text, std::string_view cause)
 {
     g_texts.emplace_back(text);
+    g_causes.emplace_back(cause);
 }
 } // namespace
 
 CMessageRecorder::CMessageRecorder() : m_previous(SetMessageBoxHandler(&Record))
 {
-    g_texts.clear();
+    Clear();
 }
 
 CMessageRecorder::~CMessageRecorder()
@@ -23,7 +25,13 @@ const std::vector<std::string>& CMessageRecorder::Texts() const
     return g_texts;
 }
 
+const std::vector<std::string>& CMessageRecorder::Causes() const
+{
+    return g_causes;
+}
+
 void CMessageRecorder::Clear()
 {
     g_texts.clear();
+    g_causes.clear();
 }
