@@ -4,16 +4,16 @@
 #   share/icons/hicolor/NxN/apps/ID.png, scalable/apps/ID.svg
 #   share/metainfo/ID.metainfo.xml                    for software centres
 #   share/man/man1/plinkor.1
-# ID is the application id, which the program also sets as its desktop file name.
+# ID is the application id, which the program also sets as its desktop file name. Everything
+# installed is built with the program itself, so whatever built the program can install it.
 include(GNUInstallDirs)
 
 set(PLINKOR_APP_ID org.plinkor.Plinkor)
 set(plinkor_data ${PROJECT_SOURCE_DIR}/data)
 set(plinkor_generated ${PROJECT_BINARY_DIR}/data)
 
-install(TARGETS plinkor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-# The icon theme files, drawn at build time by the program's own icon code.
+# The icon theme files, drawn at build time by the program's own icon code, as part of the
+# program's target.
 add_executable(plinkor_icon_theme ${PROJECT_SOURCE_DIR}/tools/MakeIconTheme.cpp)
 target_link_libraries(plinkor_icon_theme PRIVATE plinkor_ui)
 set(plinkor_icon_root ${plinkor_generated}/hicolor)
@@ -29,25 +29,34 @@ add_custom_command(
     COMMENT "Drawing the icon theme files"
     VERBATIM)
 add_custom_target(plinkor_icons ALL DEPENDS ${plinkor_icon_files})
-install(DIRECTORY ${plinkor_icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+add_dependencies(plinkor plinkor_icons)
 
 configure_file(${plinkor_data}/plinkor.1.in ${plinkor_generated}/plinkor.1 @ONLY)
-install(FILES ${plinkor_generated}/plinkor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(${plinkor_data}/${PLINKOR_APP_ID}.metainfo.xml.in
+               ${plinkor_generated}/${PLINKOR_APP_ID}.metainfo.xml @ONLY)
 
-install(FILES ${plinkor_data}/${PLINKOR_APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-
-# The menu entry starts the installed program by its full path, so that it works also when the
-# prefix's bin folder is not on the desktop session's PATH (as ~/.local/bin often is not until
-# the next login). The prefix is known only when installing: --prefix may differ from the one
-# configured.
+# Before anything is copied: every file to install is there, or nothing is installed (no half
+# install when the build did not finish).
+set(plinkor_install_inputs $<TARGET_FILE:plinkor> ${plinkor_icon_files}
+    ${plinkor_generated}/plinkor.1 ${plinkor_generated}/${PLINKOR_APP_ID}.metainfo.xml
+    ${plinkor_data}/${PLINKOR_APP_ID}.desktop.in)
 install(CODE "
-    set(PLINKOR_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/plinkor\")
+    foreach(file ${plinkor_install_inputs})
+        if(NOT EXISTS \"\${file}\")
+            message(FATAL_ERROR \"Nothing installed: \${file} is missing. Build first: cmake --build ${PROJECT_BINARY_DIR}\")
+        endif()
+    endforeach()
+")
+
+install(TARGETS plinkor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${plinkor_icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${plinkor_generated}/plinkor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${plinkor_generated}/${PLINKOR_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(CODE "
+    set(PLINKOR_ENTRY_IN \"${plinkor_data}/${PLINKOR_APP_ID}.desktop.in\")
     set(PLINKOR_APP_ID ${PLINKOR_APP_ID})
-    file(READ \"${plinkor_data}/${PLINKOR_APP_ID}.desktop.in\" entry)
-    string(CONFIGURE \"\${entry}\" entry @ONLY)
-    set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
-    message(STATUS \"Installing: \${dest}/${PLINKOR_APP_ID}.desktop\")
-    file(WRITE \"\${dest}/${PLINKOR_APP_ID}.desktop\" \"\${entry}\")
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${dest}/${PLINKOR_APP_ID}.desktop\")
+    set(PLINKOR_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(CMAKE_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")
 ")

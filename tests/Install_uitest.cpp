@@ -1,15 +1,21 @@
 // Installing the build as a desktop program: `cmake --install` into a temporary prefix puts
 // every file where the freedesktop conventions look for it, the icons are the program's own
 // pictures, and the desktop's own checkers accept the menu entry and the AppStream metainfo.
+#include "app/AboutDlg.h"
 #include "res/Pictures.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +68,50 @@ std::string EntryValue(const std::string& entry, const std::string& key)
     return "";
 }
 
+// The Exec key's command, by the desktop entry rules: first the value's own escapes, then the
+// arguments, double-quoted ones with their backslash escapes, and %% for %.
+std::vector<std::string> ExecArguments(const std::string& value)
+{
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool inArgument = false, quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < text.size() && std::strchr("\"`$\\", text[i + 1]))
+                argument += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                argument += c;
+        } else if (c == ' ') {
+            if (inArgument) arguments.push_back(argument);
+            argument.clear();
+            inArgument = false;
+        } else {
+            inArgument = true;
+            if (c == '"')
+                quoted = true;
+            else
+                argument += c;
+        }
+    }
+    if (inArgument) arguments.push_back(argument);
+    for (std::string& a : arguments)
+        for (std::size_t at = 0; (at = a.find("%%", at)) != std::string::npos; ++at)
+            a.erase(at, 1);
+    return arguments;
+}
+
 // Installs the build into a fresh prefix (optionally staged under DESTDIR, as packagers do).
 class Install : public ::testing::Test {
 protected:
@@ -112,6 +162,46 @@ TEST_F(Install, FilesAreWhereTheDesktopLooksForThem)
               fs::file_size(fs::path(PLINKOR_BINARY_DIR) / "plinkor"));
 }
 
+// As a newcomer does it: a fresh build directory, only the program built (as scripts/run
+// builds it), then installed; and when a file to install has gone missing, nothing is.
+TEST(FreshInstall, BuildingTheProgramAloneInstallsEverythingOrNothing)
+{
+    CTempDir dir;
+    const std::string build = (dir.Path() / "build").string();
+    const CommandResult configure = RunCommand(
+        "cmake -S " + Quoted(PLINKOR_SOURCE_DIR) + " -B " + Quoted(build) +
+        " -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINKOR_BUILD_TESTS=OFF -DPLINKOR_BUILD_BENCH=OFF");
+    ASSERT_EQ(configure.status, 0) << configure.output;
+    const CommandResult made = RunCommand("cmake --build " + Quoted(build) + " --target plinkor -j 4");
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    const fs::path prefix = dir.Path() / "prefix";
+    const CommandResult installed =
+        RunCommand("cmake --install " + Quoted(build) + " --prefix " + Quoted(prefix.string()));
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    std::vector<std::string> files = {
+        "bin/plinkor", "share/applications/" + kAppId + ".desktop",
+        "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+        "share/metainfo/" + kAppId + ".metainfo.xml", "share/man/man1/plinkor.1"};
+    for (int size : kAppIconSizes)
+        files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                        "/apps/" + kAppId + ".png");
+    for (const std::string& file : files)
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    const CommandResult entry = RunCommand(
+        "desktop-file-validate " + Quoted((prefix / ("share/applications/" + kAppId + ".desktop")).string()));
+    EXPECT_EQ(entry.status, 0) << entry.output;
+    EXPECT_EQ(entry.output, "");
+
+    fs::remove(fs::path(build) / "data/hicolor/256x256/apps" / (kAppId + ".png"));
+    const fs::path second = dir.Path() / "second";
+    const CommandResult refused =
+        RunCommand("cmake --install " + Quoted(build) + " --prefix " + Quoted(second.string()));
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.output.find("Nothing installed"), std::string::npos) << refused.output;
+    EXPECT_FALSE(fs::exists(second)) << "a half install was left behind";
+}
+
 TEST_F(Install, IconsAreTheProgramsOwnPictureAtEverySize)
 {
     for (int size : kAppIconSizes) {
@@ -141,11 +231,72 @@ TEST_F(Install, DesktopEntryIsValidAndStartsTheInstalledProgramWithItsIcon)
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_EQ(EntryValue(entry, "Type"), "Application");
     EXPECT_EQ(EntryValue(entry, "Name"), "Plinkor");
-    EXPECT_EQ(EntryValue(entry, "Exec"), Installed("bin/plinkor").string());
+    const std::vector<std::string> exec = ExecArguments(EntryValue(entry, "Exec"));
+    ASSERT_FALSE(exec.empty());
+    EXPECT_EQ(exec.back(), Installed("bin/plinkor").string()) << "the installed program, by its full path";
     EXPECT_EQ(EntryValue(entry, "Icon"), kAppId);
     EXPECT_EQ(EntryValue(entry, "Categories"), "AudioVideo;Audio;Midi;Music;");
     EXPECT_NE(EntryValue(entry, "GenericName"), "");
     EXPECT_NE(EntryValue(entry, "Keywords").find("MIDI;"), std::string::npos);
+}
+
+// The menu entry's command, run as the desktop runs it: the program runs in the settings
+// folder $XDG_CONFIG_HOME/plinkor, or ~/.config/plinkor when XDG_CONFIG_HOME is not set, made
+// for it; its settings file is kept in the directory current at start-up.
+TEST_F(Install, DesktopEntryStartsTheProgramInItsSettingsFolder)
+{
+    const std::vector<std::string> exec =
+        ExecArguments(EntryValue(ReadFile(DesktopEntryPath()), "Exec"));
+    const fs::path home = m_dir.Path() / "home with space";
+    const fs::path config = m_dir.Path() / "config $HOME";
+    fs::create_directories(home);
+    struct Case {
+        bool xdgConfigHome;
+        fs::path folder;
+    };
+    for (const Case& c : {Case{true, config / "plinkor"}, Case{false, home / ".config/plinkor"}}) {
+        SCOPED_TRACE(c.folder);
+        std::vector<std::string> argv = {"env"};
+        if (!c.xdgConfigHome) argv.insert(argv.end(), {"-u", "XDG_CONFIG_HOME"});
+        else argv.push_back("XDG_CONFIG_HOME=" + config.string());
+        argv.insert(argv.end(), exec.begin(), exec.end());
+        CChildProcess program;
+        // The program on the offscreen platform, with no audio output: its message box keeps
+        // it up until it is stopped.
+        ASSERT_TRUE(program.Start(argv, {"HOME=" + home.string(), "QT_QPA_PLATFORM=offscreen",
+                                         "JACK_NO_START_SERVER=1",
+                                         "JACK_DEFAULT_SERVER=plinkor-none-desktop",
+                                         "PULSE_SERVER=unix:/nonexistent/pulse"},
+                                  true));
+        const fs::path exe = "/proc/" + std::to_string(program.Pid()) + "/exe";
+        const fs::path cwd = "/proc/" + std::to_string(program.Pid()) + "/cwd";
+        std::error_code error;
+        for (int i = 0; i < 200 && fs::read_symlink(exe, error) != Installed("bin/plinkor"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(fs::read_symlink(exe, error), Installed("bin/plinkor"));
+        EXPECT_EQ(fs::read_symlink(cwd, error), c.folder);
+        EXPECT_TRUE(fs::is_directory(c.folder));
+        program.Stop();
+    }
+    EXPECT_FALSE(fs::exists(home / "Plinkor.ini"));
+}
+
+// The version is stated once, in the build: the about box, the manual page and the metainfo
+// agree with it.
+TEST_F(Install, EveryPlaceStatesTheOneVersion)
+{
+    const std::string version = PLINKOR_VERSION;
+    EXPECT_EQ(version, "0.701");
+    CAboutDlg about(nullptr);
+    bool found = false;
+    for (QLabel* label : about.findChildren<QLabel*>())
+        found |= label->text().toStdString() == "Plinkor Ver." + version;
+    EXPECT_TRUE(found) << "the about box names another version";
+    const std::string page = ReadFile(Installed("share/man/man1/plinkor.1").string());
+    EXPECT_NE(page.find("\"Plinkor " + version + "\""), std::string::npos);
+    const std::string metainfo =
+        ReadFile(Installed("share/metainfo/" + kAppId + ".metainfo.xml").string());
+    EXPECT_NE(metainfo.find("<release version=\"" + version + "\""), std::string::npos);
 }
 
 TEST_F(Install, MetainfoIsValidAndNamesTheDesktopEntry)
@@ -189,7 +340,7 @@ TEST_F(Install, StagedInstallPutsFilesUnderDestDirButStartsTheFinalPath)
         fs::is_regular_file(staged / ("share/icons/hicolor/256x256/apps/" + kAppId + ".png")));
     const std::string entry =
         ReadFile((staged / ("share/applications/" + kAppId + ".desktop")).string());
-    EXPECT_EQ(EntryValue(entry, "Exec"), prefix + "/bin/plinkor");
+    EXPECT_EQ(ExecArguments(EntryValue(entry, "Exec")).back(), prefix + "/bin/plinkor");
     EXPECT_FALSE(fs::exists(prefix));
 }
 

@@ -1,0 +1,69 @@
+// scripts/test, the command CI runs: when the first suite fails, the suite under the
+// sanitizers still runs, and the script ends with a failure. Run with stand-ins for cmake and
+// ctest that log their calls; the first suite's tests fail.
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteScript(const fs::path& path, const std::string& text)
+{
+    WriteFile(path.string(), text);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+struct ScriptRun {
+    int status = -1;
+    std::string log;
+};
+
+// Runs scripts/test with stand-ins; ctest fails for the build directory named failing.
+ScriptRun RunTestScript(const CTempDir& dir, const std::string& failing)
+{
+    const fs::path bin = dir.Path() / "bin";
+    fs::create_directories(bin);
+    const std::string log = (dir.Path() / "log").string();
+    WriteScript(bin / "cmake", "#!/bin/sh\necho \"cmake $*\" >> '" + log + "'\n");
+    WriteScript(bin / "ctest", "#!/bin/sh\necho \"ctest $2\" >> '" + log + "'\n"
+                               "case \"$2\" in */" + failing + ") exit 8;; esac\n");
+    const std::string command = "PATH='" + bin.string() + "':\"$PATH\" bash '" +
+                                std::string(PLINKOR_SOURCE_DIR) + "/scripts/test' >/dev/null 2>&1";
+    ScriptRun run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.log = ReadFile(log);
+    return run;
+}
+
+} // namespace
+
+TEST(TestScript, BothSuitesRunAndAFailureOfEitherFailsTheScript)
+{
+    const std::string source = PLINKOR_SOURCE_DIR;
+    const std::string both = "ctest " + source + "/build\nctest " + source + "/build-sanitize\n";
+    struct Case {
+        const char* failing;
+        int status;
+    };
+    for (const Case& c : {Case{"build", 1}, Case{"build-sanitize", 1}, Case{"none", 0}}) {
+        SCOPED_TRACE(c.failing);
+        CTempDir dir;
+        const ScriptRun run = RunTestScript(dir, c.failing);
+        EXPECT_EQ(run.status, c.status);
+        std::string ctestLines;
+        for (std::size_t at = 0; (at = run.log.find("ctest ", at)) != std::string::npos;) {
+            const std::size_t end = run.log.find('\n', at);
+            ctestLines += run.log.substr(at, end + 1 - at);
+            at = end;
+        }
+        EXPECT_EQ(ctestLines, both);
+    }
+}
