@@ -12,6 +12,7 @@
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
 #include "midi/FluidSynth.h"
+#include "midi/LibraryReports.h"
 #include "midi/LinuxMidiBackend.h"
 #include "midi/RecordingMidiBackend.h"
 #include "platform/QtMessageBox.h"
@@ -204,6 +205,12 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // A runtime directory of its own, as a desktop session gives one.
+    const auto runtime = std::filesystem::temp_directory_path() /
+                         ("plinkor-startup-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     // A directory of its own: a settings file of the user's is neither read nor written.
     const auto dir =
         std::filesystem::temp_directory_path() / ("plinkor-startup-" + std::to_string(getpid()));
@@ -241,6 +248,7 @@ int main(int argc, char** argv)
         PrintSpread(label, parts[key], "ms");
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(runtime);
     jack.Stop();
     xvfb.Stop();
     return 0;

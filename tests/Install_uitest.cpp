@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -79,7 +79,11 @@ std::vector<std::string> ExecArguments(const std::string& value)
             continue;
         }
         const char next = value[++i];
-        text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+        text += next == 's'   ? ' '
+                : next == 'n' ? '\n'
+                : next == 't' ? '\t'
+                : next == 'r' ? '\r'
+                              : next;
     }
     std::vector<std::string> arguments;
     std::string argument;
@@ -168,28 +172,31 @@ TEST(FreshInstall, BuildingTheProgramAloneInstallsEverythingOrNothing)
 {
     CTempDir dir;
     const std::string build = (dir.Path() / "build").string();
-    const CommandResult configure = RunCommand(
-        "cmake -S " + Quoted(PLINKOR_SOURCE_DIR) + " -B " + Quoted(build) +
-        " -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINKOR_BUILD_TESTS=OFF -DPLINKOR_BUILD_BENCH=OFF");
+    const CommandResult configure =
+        RunCommand("cmake -S " + Quoted(PLINKOR_SOURCE_DIR) + " -B " + Quoted(build) +
+                   " -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINKOR_BUILD_TESTS=OFF "
+                   "-DPLINKOR_BUILD_BENCH=OFF");
     ASSERT_EQ(configure.status, 0) << configure.output;
-    const CommandResult made = RunCommand("cmake --build " + Quoted(build) + " --target plinkor -j 4");
+    const CommandResult made =
+        RunCommand("cmake --build " + Quoted(build) + " --target plinkor -j 4");
     ASSERT_EQ(made.status, 0) << made.output;
 
     const fs::path prefix = dir.Path() / "prefix";
     const CommandResult installed =
         RunCommand("cmake --install " + Quoted(build) + " --prefix " + Quoted(prefix.string()));
     ASSERT_EQ(installed.status, 0) << installed.output;
-    std::vector<std::string> files = {
-        "bin/plinkor", "share/applications/" + kAppId + ".desktop",
-        "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
-        "share/metainfo/" + kAppId + ".metainfo.xml", "share/man/man1/plinkor.1"};
+    std::vector<std::string> files = {"bin/plinkor", "share/applications/" + kAppId + ".desktop",
+                                      "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+                                      "share/metainfo/" + kAppId + ".metainfo.xml",
+                                      "share/man/man1/plinkor.1"};
     for (int size : kAppIconSizes)
         files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
                         "/apps/" + kAppId + ".png");
     for (const std::string& file : files)
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
-    const CommandResult entry = RunCommand(
-        "desktop-file-validate " + Quoted((prefix / ("share/applications/" + kAppId + ".desktop")).string()));
+    const CommandResult entry =
+        RunCommand("desktop-file-validate " +
+                   Quoted((prefix / ("share/applications/" + kAppId + ".desktop")).string()));
     EXPECT_EQ(entry.status, 0) << entry.output;
     EXPECT_EQ(entry.output, "");
 
@@ -233,7 +240,8 @@ TEST_F(Install, DesktopEntryIsValidAndStartsTheInstalledProgramWithItsIcon)
     EXPECT_EQ(EntryValue(entry, "Name"), "Plinkor");
     const std::vector<std::string> exec = ExecArguments(EntryValue(entry, "Exec"));
     ASSERT_FALSE(exec.empty());
-    EXPECT_EQ(exec.back(), Installed("bin/plinkor").string()) << "the installed program, by its full path";
+    EXPECT_EQ(exec.back(), Installed("bin/plinkor").string())
+        << "the installed program, by its full path";
     EXPECT_EQ(EntryValue(entry, "Icon"), kAppId);
     EXPECT_EQ(EntryValue(entry, "Categories"), "AudioVideo;Audio;Midi;Music;");
     EXPECT_NE(EntryValue(entry, "GenericName"), "");
@@ -257,17 +265,19 @@ TEST_F(Install, DesktopEntryStartsTheProgramInItsSettingsFolder)
     for (const Case& c : {Case{true, config / "plinkor"}, Case{false, home / ".config/plinkor"}}) {
         SCOPED_TRACE(c.folder);
         std::vector<std::string> argv = {"env"};
-        if (!c.xdgConfigHome) argv.insert(argv.end(), {"-u", "XDG_CONFIG_HOME"});
-        else argv.push_back("XDG_CONFIG_HOME=" + config.string());
+        if (!c.xdgConfigHome)
+            argv.insert(argv.end(), {"-u", "XDG_CONFIG_HOME"});
+        else
+            argv.push_back("XDG_CONFIG_HOME=" + config.string());
         argv.insert(argv.end(), exec.begin(), exec.end());
         CChildProcess program;
         // The program on the offscreen platform, with no audio output: its message box keeps
         // it up until it is stopped.
-        ASSERT_TRUE(program.Start(argv, {"HOME=" + home.string(), "QT_QPA_PLATFORM=offscreen",
-                                         "JACK_NO_START_SERVER=1",
-                                         "JACK_DEFAULT_SERVER=plinkor-none-desktop",
-                                         "PULSE_SERVER=unix:/nonexistent/pulse"},
-                                  true));
+        ASSERT_TRUE(program.Start(
+            argv,
+            {"HOME=" + home.string(), "QT_QPA_PLATFORM=offscreen", "JACK_NO_START_SERVER=1",
+             "JACK_DEFAULT_SERVER=plinkor-none-desktop", "PULSE_SERVER=unix:/nonexistent/pulse"},
+            true));
         const fs::path exe = "/proc/" + std::to_string(program.Pid()) + "/exe";
         const fs::path cwd = "/proc/" + std::to_string(program.Pid()) + "/cwd";
         std::error_code error;

@@ -32,8 +32,10 @@ ScriptRun RunTestScript(const CTempDir& dir, const std::string& failing)
     fs::create_directories(bin);
     const std::string log = (dir.Path() / "log").string();
     WriteScript(bin / "cmake", "#!/bin/sh\necho \"cmake $*\" >> '" + log + "'\n");
-    WriteScript(bin / "ctest", "#!/bin/sh\necho \"ctest $2\" >> '" + log + "'\n"
-                               "case \"$2\" in */" + failing + ") exit 8;; esac\n");
+    WriteScript(bin / "ctest", "#!/bin/sh\necho \"ctest $2\" >> '" + log +
+                                   "'\n"
+                                   "case \"$2\" in */" +
+                                   failing + ") exit 8;; esac\n");
     const std::string command = "PATH='" + bin.string() + "':\"$PATH\" bash '" +
                                 std::string(PLINKOR_SOURCE_DIR) + "/scripts/test' >/dev/null 2>&1";
     ScriptRun run;

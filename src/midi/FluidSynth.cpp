@@ -81,6 +81,9 @@ bool CFluidSynth::Load(const std::string& soundFontPath)
     fluid_settings_setint(m_settings, "audio.period-size", kPeriodSize);
     fluid_settings_setint(m_settings, "audio.periods", kPeriods);
     fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
+    // The SoundFont's samples are read when an instrument is chosen, for that instrument
+    // only (a fraction of a millisecond each), not all of them at start-up.
+    fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
     // A JACK user hears the synth at once, as through any other driver.
     fluid_settings_setint(m_settings, "audio.jack.autoconnect", 1);
     m_synth = new_fluid_synth(m_settings);
