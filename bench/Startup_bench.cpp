@@ -7,7 +7,7 @@
 //   SoundFont load    the synthesizer and its General MIDI SoundFont
 //   audio drivers     the audio-driver attempts until one plays
 //   window building   the main window built, started and shown until it is exposed
-// Usage: Startup_bench [runs]   (11 when not given)
+// Usage: Startup_bench [runs [program]]   (11 runs of the program built with it when not given)
 #include "Stats.h"
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
@@ -69,14 +69,14 @@ bool StartXvfb(CChildProcess& xvfb)
 
 // Launches the program and waits for the X server to map a top-level window of it. The time
 // in milliseconds, or a negative figure when no window came within 10 s.
-double LaunchToMapped(Display* display)
+double LaunchToMapped(Display* display, const char* program)
 {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        execl(PLINKOR_PROGRAM_PATH, "plinkor", static_cast<char*>(nullptr));
+        execl(program, "plinkor", static_cast<char*>(nullptr));
         _exit(127);
     }
     double mapped = -1;
@@ -194,6 +194,7 @@ std::map<std::string, double> TimeSteps()
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    const char* program = argc > 2 ? argv[2] : PLINKOR_PROGRAM_PATH;
     CChildProcess xvfb;
     if (!StartXvfb(xvfb)) {
         std::fprintf(stderr, "Xvfb did not start\n");
@@ -222,11 +223,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open the X display\n");
         return 1;
     }
-    LaunchToMapped(display); // the first start reads the files from disk; not counted
+    LaunchToMapped(display, program); // the first start reads the files from disk; not counted
     std::vector<double> totals;
     std::map<std::string, std::vector<double>> parts;
     for (int i = 0; i < runs; ++i) {
-        const double total = LaunchToMapped(display);
+        const double total = LaunchToMapped(display, program);
         if (total < 0) {
             std::fprintf(stderr, "the program mapped no window\n");
             return 1;

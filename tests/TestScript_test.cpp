@@ -1,6 +1,7 @@
 // scripts/test, the command CI runs: when the first suite fails, the suite under the
-// sanitizers still runs, and the script ends with a failure. Run with stand-ins for cmake and
-// ctest that log their calls; the first suite's tests fail.
+// sanitizers still runs, and the script ends with a failure. The script runs from a copy of
+// the scripts folder, beside a set-up that does nothing, with stand-ins for cmake and ctest
+// that log their calls.
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,15 @@ struct ScriptRun {
     std::string log;
 };
 
-// Runs scripts/test with stand-ins; ctest fails for the build directory named failing.
+// Runs a copy of scripts/test with stand-ins; ctest fails for the build directory named failing.
 ScriptRun RunTestScript(const CTempDir& dir, const std::string& failing)
 {
     const fs::path bin = dir.Path() / "bin";
+    const fs::path scripts = dir.Path() / "scripts";
     fs::create_directories(bin);
+    fs::create_directories(scripts);
+    fs::copy_file(fs::path(PLINKOR_SOURCE_DIR) / "scripts/test", scripts / "test");
+    WriteScript(scripts / "setup", "#!/bin/sh\nexit 0\n");
     const std::string log = (dir.Path() / "log").string();
     WriteScript(bin / "cmake", "#!/bin/sh\necho \"cmake $*\" >> '" + log + "'\n");
     WriteScript(bin / "ctest", "#!/bin/sh\necho \"ctest $2\" >> '" + log +
@@ -37,7 +42,7 @@ ScriptRun RunTestScript(const CTempDir& dir, const std::string& failing)
                                    "case \"$2\" in */" +
                                    failing + ") exit 8;; esac\n");
     const std::string command = "PATH='" + bin.string() + "':\"$PATH\" bash '" +
-                                std::string(PLINKOR_SOURCE_DIR) + "/scripts/test' >/dev/null 2>&1";
+                                (scripts / "test").string() + "' >/dev/null 2>&1";
     ScriptRun run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -49,8 +54,6 @@ ScriptRun RunTestScript(const CTempDir& dir, const std::string& failing)
 
 TEST(TestScript, BothSuitesRunAndAFailureOfEitherFailsTheScript)
 {
-    const std::string source = PLINKOR_SOURCE_DIR;
-    const std::string both = "ctest " + source + "/build\nctest " + source + "/build-sanitize\n";
     struct Case {
         const char* failing;
         int status;
@@ -59,6 +62,8 @@ TEST(TestScript, BothSuitesRunAndAFailureOfEitherFailsTheScript)
         SCOPED_TRACE(c.failing);
         CTempDir dir;
         const ScriptRun run = RunTestScript(dir, c.failing);
+        const std::string root = dir.Path().string();
+        const std::string both = "ctest " + root + "/build\nctest " + root + "/build-sanitize\n";
         EXPECT_EQ(run.status, c.status);
         std::string ctestLines;
         for (std::size_t at = 0; (at = run.log.find("ctest ", at)) != std::string::npos;) {

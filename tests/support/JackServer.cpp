@@ -149,9 +149,13 @@ bool CJackServer::StartOnce()
     CChildProcess wait;
     bool up = false;
     if (wait.Start({"jack_wait", "-w", "-t", "10", "-s", m_name}, {}, true)) {
+        // Until the server takes clients, or jackd has ended (then there is nothing to wait for).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
         std::string line;
-        while (wait.ReadLine(line, std::chrono::seconds(12)))
-            if (line.find("available") != std::string::npos) up = true;
+        while (!up && std::chrono::steady_clock::now() < deadline && m_process.Running()) {
+            if (wait.ReadLine(line, std::chrono::milliseconds(100)))
+                up = line.find("available") != std::string::npos;
+        }
     }
     if (up && m_process.Running()) return true;
     const bool ended = !m_process.Running();

@@ -1,0 +1,46 @@
+// The tests' JACK server: one that cannot start says why, in jackd's own words, so that a test
+// that needs it fails with the cause; and two servers of one run have names of their own.
+#include "support/JackServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TEST(JackServerFixture, AServerThatCannotStartNamesTheCause)
+{
+    // A jackd that fails as jackd does when JACK's table of servers is full: its banner on
+    // standard output, the cause on standard error.
+    CTempDir dir;
+    const fs::path bin = dir.Path() / "bin";
+    fs::create_directories(bin);
+    WriteFile((bin / "jackd").string(), "#!/bin/sh\n"
+                                        "echo 'jackdmp 1.9.21'\n"
+                                        "echo 'Copyright 2001-2005 Paul Davis and others.'\n"
+                                        "echo 'Too many servers already active' >&2\n"
+                                        "exit 255\n");
+    fs::permissions(bin / "jackd", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    CJackServer server;
+    const bool started = server.Start();
+    setenv("PATH", path.c_str(), 1);
+
+    EXPECT_FALSE(started);
+    EXPECT_NE(server.Failure().find(server.Name()), std::string::npos) << server.Failure();
+    EXPECT_NE(server.Failure().find("Too many servers already active"), std::string::npos)
+        << server.Failure();
+    EXPECT_EQ(server.Failure().find("Copyright"), std::string::npos) << server.Failure();
+}
+
+TEST(JackServerFixture, EveryServerOfARunHasANameOfItsOwn)
+{
+    CJackServer first, second;
+    EXPECT_NE(first.Name(), second.Name());
+    EXPECT_EQ(first.Name().rfind("plinkor-test-" + std::to_string(getpid()) + "-", 0), 0u);
+}
