@@ -79,6 +79,20 @@ TEST_F(FluidSynthTest, MetronomeClickSoundsOnTheDrumChannel)
     EXPECT_GT(RenderPeak(m_synth, 0.2), kSound);
 }
 
+// The samples of an instrument are read when it is chosen: each one sounds at its first note,
+// and an instrument chosen again after another sounds as well.
+TEST_F(FluidSynthTest, EveryInstrumentChosenSoundsAtItsFirstNote)
+{
+    for (int program : {0, 40, 73, 127, 19, 0}) {
+        SCOPED_TRACE(program);
+        Send(PackShortMessage(0xC0, program, 0));
+        Send(PackShortMessage(0x90, 60, 100));
+        EXPECT_GT(RenderPeak(m_synth, 0.1), kSound);
+        Reset();
+        RenderPeak(m_synth, 3.0);
+    }
+}
+
 TEST_F(FluidSynthTest, VoiceMessagesAreTaken)
 {
     EXPECT_EQ(m_synth.Send(PackShortMessage(0xB0, 0, 0)), 0);
