@@ -150,8 +150,9 @@ else
     diff <(echo "$expected") <(echo "$actual") || true
 fi
 entry=usr/share/applications/org.plinkor.Plinkor.desktop
+# The entry starts /usr/bin/plinkor in the settings folder ~/.config/plinkor (a shell makes it).
 check "its menu entry starts /usr/bin/plinkor" \
-    grep -qx 'Exec=/usr/bin/plinkor' "$work/contents/$entry"
+    grep -qx 'Exec=/bin/sh -c ".*" "/usr/bin/plinkor"' "$work/contents/$entry"
 check "its files are owned by root" \
     test -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')"
 
@@ -225,10 +226,12 @@ check "a JACK server (dummy driver) is up for it" jack_up
 # The program's view of the X server: its socket.
 bind /tmp/.X11-unix "$chroot_dir/tmp/.X11-unix"
 
-command=$(sed -n 's/^Exec=//p' "$chroot_dir/$entry")
+# The menu entry's command as the desktop runs it: the value's escaped backslashes undone, the
+# rest is quoted as a shell quotes.
+command=$(sed -n 's/^Exec=//p' "$chroot_dir/$entry" | sed 's/\\\\/\\/g')
 chroot --userspec=player:player "$chroot_dir" env -i HOME=/home/player PATH=/usr/bin:/bin \
     LANG=C.UTF-8 DISPLAY=":$display" JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1 \
-    sh -c 'cd && exec "$0"' "$command" >"$work/program.log" 2>&1 &
+    sh -c 'cd && eval "exec $0"' "$command" >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")
 window=
@@ -240,6 +243,8 @@ done
 check "its window appears" test -n "$window"
 sleep 3
 check "it keeps running" kill -0 "$program"
+check "it runs in its settings folder ~/.config/plinkor" \
+    test "$(readlink "/proc/$program/cwd")" = "$chroot_dir/home/player/.config/plinkor"
 check "its built-in synthesizer plays into the JACK server" \
     grep -q fluidsynth <<<"$(as_player jack_lsp 2>/dev/null)"
 DISPLAY=":$display" import -window root "$work/installed-program.png" 2>/dev/null || true
