@@ -111,6 +111,9 @@ check "Description has a summary and a few lines" \
     test "$(field Description | sed -n '1p' | wc -w)" -ge 3 -a "$(field Description | wc -l)" -ge 3
 depends=$(field Depends | tr ',' '\n' | sed 's/([^)]*)//g; s/^ *//; s/ *$//')
 has_dependency() { grep -qxF "$1" <<<"$depends"; }
+# Each package that a dependency names, alternatives ("a | b") one by one.
+alternatives=$(tr '|' '\n' <<<"$depends" | sed 's/^ *//; s/ *$//')
+has_alternative() { grep -qxF "$1" <<<"$alternatives"; }
 check "it depends on a General MIDI SoundFont" \
     has_dependency "timgm6mb-soundfont | fluid-soundfont-gm | sf2-soundfont-gm"
 check "it depends on the Japanese fonts" has_dependency fonts-ipafont-gothic
@@ -126,7 +129,7 @@ for library in $libraries; do
     # By the real file's name: /lib and /usr/lib are one folder, and dpkg knows only one of them.
     real=$(basename "$(realpath "$path")")
     owner=$(dpkg -S "*/$multiarch/$real" 2>/dev/null | awk -F: 'NR == 1 { print $1 }')
-    has_dependency "$owner" || missing+=("$owner ($library)")
+    has_alternative "$owner" || missing+=("$owner ($library)")
 done
 count=$(wc -w <<<"$libraries")
 check "it depends on the package of each of its $count shared libraries${missing:+: \
