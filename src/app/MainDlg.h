@@ -3,6 +3,7 @@
 #include "midi/MidiOut.h"
 #include "panels/PanelOwner.h"
 #include "platform/DialogBuilder.h"
+#include "platform/QtKeys.h"
 #include "platform/QtTransportTimer.h"
 #include "play/KeyStateTable.h"
 #include "play/VoiceSettings.h"
@@ -150,7 +151,13 @@ private:
     // Appends a message just sent to the take while one is being recorded.
     void RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     void ReleaseHeldKeys();
-    bool IsOwnKeyEvent(QObject* watched) const;
+    // Ends the note of a computer key that is held; false when the key holds none.
+    bool ReleaseHeldKey(int keyCode);
+    // How a key event reaches the hook: not at all (not this window's, or not its first
+    // delivery), whole, or only to end the note of a held key (while another popup than a
+    // list's drop-down has the keys).
+    enum class KeyRoute { kNone, kHook, kReleasesOnly };
+    KeyRoute KeyRouteOf(QObject* watched) const;
 
     CDialogControls m_controls;
     const CClock& m_clock;
@@ -163,20 +170,12 @@ private:
 
     bool m_endRequested = false;
     bool m_started = false; // start-up has run to its end
-    // The note each key started, by virtual-key code, so its release ends that note whatever
-    // the octave or shift is by then; -1 while the key is up.
+    // The note each key of the computer keyboard started, by virtual-key code, so its release
+    // ends that note whatever the octave or shift is by then; -1 while the key is up. The
+    // keyboard picture's mouse press has a note of its own.
     std::array<std::int16_t, 256> m_heldNote;
-
-    // On X11 a held key repeats as release and press pairs with one time stamp, and Qt marks
-    // a pair as a repeat only when the press has already arrived. The release of a playing key
-    // from the window system waits a moment for such a press before it counts.
-    void FlushPendingRelease();
-    bool m_holdX11Releases = false;
-    KeyMessage m_pendingRelease;
-    quint64 m_pendingReleaseTime = 0;
-    std::int64_t m_pendingReleaseCounter = 0;
-    // While a held-back release is handled: the counter reading when it arrived, so that a
-    // take records it at its own time. 0 otherwise.
-    std::int64_t m_keyEventCounter = 0;
-    QTimer m_pendingReleaseTimer;
+    std::int16_t m_mouseNote = -1;
+    int m_mouseSlot = -1;
+    // The window's key events as key messages, with the keys that are down.
+    CQtKeyReader m_keyReader;
 };

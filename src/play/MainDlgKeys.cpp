@@ -11,72 +11,74 @@
 #include "res/DialogTemplates.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 
-bool CMainDlg::IsOwnKeyEvent(QObject* watched) const
+CMainDlg::KeyRoute CMainDlg::KeyRouteOf(QObject* watched) const
 {
-    if (!watched->isWidgetType()) return false;
+    if (!watched->isWidgetType()) return KeyRoute::kNone;
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget != this && !isAncestorOf(widget)) return false;
     // Only the first delivery: Qt hands an unused key on to the parents, and the hook must see
     // each key message once.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        // An open popup has the keys, first for its own focus widget.
+        QWidget* first = popup->focusWidget() ? popup->focusWidget() : popup;
+        if (widget != first) return KeyRoute::kNone;
+        // A list's drop-down leaves the keyboard with its list control, a child of this window.
+        const auto* list = qobject_cast<const QComboBox*>(popup->parentWidget());
+        if (list && isAncestorOf(list)) return KeyRoute::kHook;
+        // Any other popup (the right-button menu among them) takes its keys as menus do; only
+        // the release of a key that was held when it opened still ends its note.
+        return KeyRoute::kReleasesOnly;
+    }
+    if (widget != this && !isAncestorOf(widget)) return KeyRoute::kNone;
     QWidget* focus = QApplication::focusWidget();
-    return focus ? widget == focus : widget == this;
+    const bool first = focus ? widget == focus : widget == this;
+    return first ? KeyRoute::kHook : KeyRoute::kNone;
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsOwnKeyEvent(watched) &&
-        GetTransportMode() != kTransportPlaying) {
-        // While a take plays, keys go straight to the control with the focus.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        // A held key repeats on X11 as release and press pairs; the releases are not real.
-        if (type == QEvent::KeyRelease && key->isAutoRepeat()) return true;
-        const KeyMessage message = KeyMessageOf(*key);
-        if (m_pendingRelease.message != 0) {
-            // A press of the key just released, at the very same time, is the other half of a
-            // repeat pair that Qt could not see as one: neither half is real.
-            if (type == QEvent::KeyPress && message.keyCode == m_pendingRelease.keyCode &&
-                key->timestamp() == m_pendingReleaseTime) {
-                m_pendingRelease = KeyMessage();
-                m_pendingReleaseTimer.stop();
-                return true;
-            }
-            FlushPendingRelease();
-        }
-        if (type == QEvent::KeyRelease && key->spontaneous() && m_holdX11Releases &&
-            message.message == KeyMessage::kKeyUp && FindPlayingKey(message.keyCode)) {
-            m_pendingRelease = message;
-            m_pendingReleaseTime = key->timestamp();
-            m_pendingReleaseCounter = m_clock.Counter();
-            m_pendingReleaseTimer.start();
-            return true;
-        }
-        return PreTranslateMessage(message) != 0;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return QDialog::eventFilter(watched, event);
+    const KeyRoute route = KeyRouteOf(watched);
+    if (route == KeyRoute::kNone) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Without detectable auto-repeat a held key repeats as release and press pairs, which Qt
+    // marks where it can; those releases are not real.
+    if (type == QEvent::KeyRelease && key->isAutoRepeat()) return route == KeyRoute::kHook;
+    const KeyMessage message = m_keyReader.Read(*key);
+    const bool release =
+        message.message == KeyMessage::kKeyUp || message.message == KeyMessage::kSysKeyUp;
+    if (route == KeyRoute::kReleasesOnly) return release && ReleaseHeldKey(message.keyCode);
+    if (GetTransportMode() == kTransportPlaying) {
+        // While a take plays, keys go to the control with the focus and play nothing; a held
+        // key's release still ends its note. Enter and Esc do nothing at all: the window is
+        // never closed by them.
+        if (release && ReleaseHeldKey(message.keyCode)) return true;
+        return message.keyCode == kVkReturn || message.keyCode == kVkEscape;
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void CMainDlg::FlushPendingRelease()
-{
-    m_pendingReleaseTimer.stop();
-    const KeyMessage release = m_pendingRelease;
-    m_pendingRelease = KeyMessage();
-    if (release.message == 0) return;
-    m_keyEventCounter = m_pendingReleaseCounter;
-    PreTranslateMessage(release);
-    m_keyEventCounter = 0;
+    return PreTranslateMessage(message) != 0;
 }
 
 int CMainDlg::PreTranslateMessage(const KeyMessage& message)
 {
     const int code = message.keyCode;
+    const bool fromPicture = message.IsFromPicture();
     if (message.message == KeyMessage::kKeyDown) {
         if (message.IsRepeat()) return 1;
         if (const PlayingKey* key = FindPlayingKey(code)) {
             const int note = PlayNote(key->baseNote, 1);
-            m_heldNote[static_cast<std::size_t>(code)] = static_cast<std::int16_t>(note);
+            if (fromPicture) {
+                // The picture plays one note at a time: a press without a release between
+                // (the pointer lost on the way) ends the one before.
+                if (m_mouseNote >= 0 && m_mouseNote != note) SendNote(m_mouseNote, 0);
+                m_mouseNote = static_cast<std::int16_t>(note);
+                m_mouseSlot = key->slot;
+            } else {
+                m_heldNote[static_cast<std::size_t>(code)] = static_cast<std::int16_t>(note);
+            }
             m_keyState.keys[key->slot] = 1;
             InvalidateKeyWnd();
             return 1;
@@ -112,8 +114,9 @@ int CMainDlg::PreTranslateMessage(const KeyMessage& message)
     }
     if (message.message == KeyMessage::kKeyUp) {
         if (const PlayingKey* key = FindPlayingKey(code)) {
-            // The release ends the note this key started, whatever the octave or shift is now.
-            std::int16_t& held = m_heldNote[static_cast<std::size_t>(code)];
+            // The release ends the note its press started, whatever the octave or shift is now.
+            std::int16_t& held =
+                fromPicture ? m_mouseNote : m_heldNote[static_cast<std::size_t>(code)];
             if (held >= 0) SendNote(held, 0);
             held = -1;
             m_keyState.keys[key->slot] = 0;
@@ -142,9 +145,22 @@ void CMainDlg::SendNote(int note, int press)
                static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(m_voice.velocity));
 }
 
+bool CMainDlg::ReleaseHeldKey(int keyCode)
+{
+    const PlayingKey* key = FindPlayingKey(keyCode);
+    if (key == nullptr) return false;
+    std::int16_t& held = m_heldNote[static_cast<std::size_t>(keyCode)];
+    if (held < 0) return false;
+    SendNote(held, 0);
+    held = -1;
+    m_keyState.keys[key->slot] = 0;
+    InvalidateKeyWnd();
+    return true;
+}
+
 void CMainDlg::ReleaseHeldKeys()
 {
-    FlushPendingRelease();
+    m_keyReader.ForgetKeys();
     bool released = false;
     for (int code = 0; code < static_cast<int>(m_heldNote.size()); ++code) {
         std::int16_t& held = m_heldNote[static_cast<std::size_t>(code)];
@@ -152,6 +168,12 @@ void CMainDlg::ReleaseHeldKeys()
         SendNote(held, 0);
         held = -1;
         if (const PlayingKey* key = FindPlayingKey(code)) m_keyState.keys[key->slot] = 0;
+        released = true;
+    }
+    if (m_mouseNote >= 0) {
+        SendNote(m_mouseNote, 0);
+        m_mouseNote = -1;
+        m_keyState.keys[m_mouseSlot] = 0;
         released = true;
     }
     if (released) InvalidateKeyWnd();
@@ -173,7 +195,8 @@ void CMainDlg::OnOctave()
 
 void CMainDlg::OnAllNotesOff()
 {
-    for (int channel = 1; channel <= 16; ++channel) m_midiOut.AllSoundOff(channel);
+    for (int channel = 1; channel <= 16; ++channel)
+        m_midiOut.AllSoundOff(channel);
     m_keyState.Clear();
     InvalidateKeyWnd();
 }
