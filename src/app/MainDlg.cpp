@@ -48,7 +48,6 @@ CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
                        }),
       m_transport(m_record, m_recBuffer, clock, m_transportPort, m_transportTimer, *this)
 {
-    m_heldNote.fill(-1);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     BuildDialog(this, FindDialogTemplate(kIddMain), m_controls);

@@ -6,6 +6,9 @@
 #include "platform/QtKeys.h"
 #include "platform/QtTransportTimer.h"
 #include "play/KeyStateTable.h"
+#include "play/KeyboardPlayer.h"
+#include "play/KeyboardPlayerOwner.h"
+#include "play/SentNoteSink.h"
 #include "play/VoiceSettings.h"
 #include "record/RecordBuffer.h"
 #include "record/RecordSettings.h"
@@ -35,7 +38,11 @@ class QSlider;
 // Its member functions live beside the concern they serve: start-up, the window, the transport's
 // handlers, saving and the setup here in app/, keys and voice controls in play/. The transport
 // itself (record/CTransport) owns recording and playback; the window shows what it reports.
-class CMainDlg : public QDialog, public CPanelOwner, private CTransportListener {
+class CMainDlg : public QDialog,
+                 public CPanelOwner,
+                 private CTransportListener,
+                 private CKeyboardPlayerOwner,
+                 private CSentNoteSink {
     Q_OBJECT
 public:
     // backend: where MIDI goes; clock: what times recorded events and playback.
@@ -146,13 +153,13 @@ private:
     void InvalidateLcdWnd();
     void CreatePanels();
     void ConnectControls();
-    // Sends a note-on (velocity from the velocity up-down, or 0 for a release) and records it.
-    void SendNote(int note, int press);
+    // What the keyboard player asks: the velocity up-down's position, a repaint of the
+    // keyboard view, and each note it sent, for the take.
+    int VelocitySetting() const override;
+    void HeldKeysChanged() override;
+    void NoteSent(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) override;
     // Appends a message just sent to the take while one is being recorded.
     void RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-    void ReleaseHeldKeys();
-    // Ends the note of a computer key that is held; false when the key holds none.
-    bool ReleaseHeldKey(int keyCode);
     // How a key event reaches the hook: not at all (not this window's, or not its first
     // delivery), whole, or only to end the note of a held key (while another popup than a
     // list's drop-down has the keys).
@@ -170,12 +177,8 @@ private:
 
     bool m_endRequested = false;
     bool m_started = false; // start-up has run to its end
-    // The note each key of the computer keyboard started, by virtual-key code, so its release
-    // ends that note whatever the octave or shift is by then; -1 while the key is up. The
-    // keyboard picture's mouse press has a note of its own.
-    std::array<std::int16_t, 256> m_heldNote;
-    std::int16_t m_mouseNote = -1;
-    int m_mouseSlot = -1;
+    // The computer keyboard and the keyboard view as a MIDI keyboard.
+    CKeyboardPlayer m_player{m_midiOut, m_voice, m_octave, m_keyState, *this, *this};
     // The window's key events as key messages, with the keys that are down.
     CQtKeyReader m_keyReader;
 };
