@@ -35,9 +35,11 @@ class QSlider;
 
 // The main window. It owns every piece of the program's state for the whole run and is the hub
 // through which keys, controls, the tool bars and the panels reach the rest of the program.
-// Its member functions live beside the concern they serve: start-up, the window, the transport's
-// handlers, saving and the setup here in app/, keys and voice controls in play/. The transport
-// itself (record/CTransport) owns recording and playback; the window shows what it reports.
+// Its member functions, all here in app/, are the window's side of each concern: start-up, the
+// window, the keys, the voice controls, the transport's handlers, saving and the setup. The
+// work is done by objects that know nothing of the window: the keyboard player
+// (play/CKeyboardPlayer) turns keys and the picture's mouse into notes, the transport
+// (record/CTransport) owns recording and playback; the window shows what they report.
 class CMainDlg : public QDialog,
                  public CPanelOwner,
                  private CTransportListener,
