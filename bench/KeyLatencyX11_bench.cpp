@@ -95,13 +95,15 @@ bool StartXvfb(CChildProcess& xvfb)
 {
     int display = 500 + getpid() % 400;
     struct stat info {};
-    while (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) == 0)
+    while (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) == 0 ||
+           access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
         ++display;
     const std::string name = ":" + std::to_string(display);
     if (!xvfb.Start({"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
                     {}, true))
         return false;
-    for (int i = 0; i < 100; ++i) {
+    // Only a server of our own: one that lost the display to another ends at once.
+    for (int i = 0; i < 100 && xvfb.Running(); ++i) {
         if (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) == 0) {
             setenv("DISPLAY", name.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
