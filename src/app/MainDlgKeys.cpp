@@ -20,6 +20,8 @@ CMainDlg::KeyRoute CMainDlg::KeyRouteOf(QObject* watched) const
     // Only the first delivery: Qt hands an unused key on to the parents, and the hook must see
     // each key message once.
     if (QWidget* popup = QApplication::activePopupWidget()) {
+        // A popup of another window (a dialog's list, say) is none of this window's business.
+        if (!isActiveWindow()) return KeyRoute::kNone;
         // An open popup has the keys, first for its own focus widget.
         QWidget* first = popup->focusWidget() ? popup->focusWidget() : popup;
         if (widget != first) return KeyRoute::kNone;
