@@ -44,8 +44,10 @@ void CKeyWnd::mousePressEvent(QMouseEvent* event)
 {
     // Accepted whatever the button, so that no press reaches the main window below.
     event->accept();
-    if (event->button() == Qt::LeftButton) OnLButtonDown(event->position().toPoint());
-    else if (event->button() == Qt::RightButton) OnRButtonDown(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->position().toPoint());
 }
 
 void CKeyWnd::mouseReleaseEvent(QMouseEvent* event)
