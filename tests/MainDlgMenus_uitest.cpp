@@ -45,10 +45,13 @@ TEST_F(MainDlgFixture, RightPressOpensTheMenuTwentyPixelsBelowThePressMeasuredFr
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.show();
     dlg.move(200, 150);
-    dlg.RightPress(QPoint(10, 10));
+    // A point of the client area that no control covers (at 10, 10 lies the "+2" button).
+    const QPoint client(236, 4);
+    ASSERT_EQ(dlg.childAt(client), nullptr);
+    dlg.RightPress(client);
     ASSERT_EQ(dlg.m_menuPoints.size(), 1u);
     const QRect frame = dlg.frameGeometry();
-    EXPECT_EQ(dlg.m_menuPoints[0], QPoint(frame.left() + 10, frame.top() + 10 + 20));
+    EXPECT_EQ(dlg.m_menuPoints[0], QPoint(frame.left() + 236, frame.top() + 4 + 20));
     dlg.OnCancel();
 }
 

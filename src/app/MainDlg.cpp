@@ -1,25 +1,27 @@
 #include "app/MainDlg.h"
 
 #include "app/AboutDlg.h"
+#include "panels/KeyWnd.h"
+#include "panels/LcdWnd.h"
 #include "platform/ButtonBar.h"
+#include "platform/DetectableAutoRepeat.h"
 #include "platform/MessageBox.h"
 #include "platform/UpDown.h"
 #include "play/InstrumentNames.h"
-#include "res/DialogTemplates.h"
 #include "record/TransportMode.h"
+#include "res/DialogTemplates.h"
 #include "res/Menus.h"
 #include "res/Pictures.h"
 #include "settings/SettingsFile.h"
-#include "panels/KeyWnd.h"
-#include "panels/LcdWnd.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QWindow>
 
 namespace {
 
@@ -28,8 +30,6 @@ constexpr const char* kToolBarFailedText = "ツールバーの作成に失敗し
 // Where start-up places the tool bars, in client pixels.
 constexpr QPoint kToolBarPos(325, 90);
 constexpr QPoint kPinBarPos(375, 0);
-// How long a key release from X11 waits for the press that would make it half of a repeat.
-constexpr int kRepeatPairWaitMs = 8;
 
 // Where start-up places the panels, in client pixels.
 constexpr QRect kKeyWndRect(50, 10, 181, 48);
@@ -48,7 +48,6 @@ CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
                        }),
       m_transport(m_record, m_recBuffer, clock, m_transportPort, m_transportTimer, *this)
 {
-    m_heldNote.fill(-1);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     BuildDialog(this, FindDialogTemplate(kIddMain), m_controls);
@@ -57,11 +56,8 @@ CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
     DoDataExchange();
     // Every key for this window or its children comes to the pre-translation hook first.
     qApp->installEventFilter(this);
-    m_holdX11Releases = QGuiApplication::platformName() == QLatin1String("xcb");
-    m_pendingReleaseTimer.setSingleShot(true);
-    m_pendingReleaseTimer.setInterval(kRepeatPairWaitMs);
-    m_pendingReleaseTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_pendingReleaseTimer, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
+    // A held key then repeats as presses only, so a release is real the moment it arrives.
+    RequestDetectableAutoRepeat();
 }
 
 CMainDlg::~CMainDlg()
@@ -116,13 +112,26 @@ bool CMainDlg::CreateToolBars()
     m_wndToolBar->SetWrap(2, true);
     connect(m_wndToolBar, &CButtonBar::Command, this, [this](int id) {
         switch (id) {
-        case kIdPlay: OnPlay(); break;
-        case kIdRecord: OnRecord(); break;
-        case kIdStop: OnStop(); break;
-        case kIdSave: OnSave(); break;
-        case kIdAllNotesOff: OnAllNotesOff(); break;
-        case kIdSetup: OnSetup(); break;
-        default: break;
+        case kIdPlay:
+            OnPlay();
+            break;
+        case kIdRecord:
+            OnRecord();
+            break;
+        case kIdStop:
+            OnStop();
+            break;
+        case kIdSave:
+            OnSave();
+            break;
+        case kIdAllNotesOff:
+            OnAllNotesOff();
+            break;
+        case kIdSetup:
+            OnSetup();
+            break;
+        default:
+            break;
         }
     });
     m_wndToolBar->EnableButton(kIdSave, false);
@@ -233,8 +242,8 @@ void CMainDlg::LoadSettings()
 
 void CMainDlg::CreatePanels()
 {
-    m_pKeyWnd = new CKeyWnd(this, this, &m_keyState.keys[0],
-                            &m_keyState.keys[KeyStateTable::kFirstBlack]);
+    m_pKeyWnd =
+        new CKeyWnd(this, this, &m_keyState.keys[0], &m_keyState.keys[KeyStateTable::kFirstBlack]);
     m_pKeyWnd->setGeometry(kKeyWndRect);
     m_pKeyWnd->show();
     m_pLcdWnd = new CLcdWnd(this, this, &m_voice, m_lcdColor, &m_record, &m_transport);
@@ -258,16 +267,24 @@ void CMainDlg::reject()
 void CMainDlg::OnStayOnTop()
 {
     const bool top = m_wndPinBar->IsButtonChecked(kIdStayOnTop);
-    const QRect frame = geometry();
-    setWindowFlag(Qt::WindowStaysOnTopHint, top);
-    setGeometry(frame);
-    show();
+    // Changing the widget's flags would make a new native window: the window would be hidden,
+    // and hiding it ends its modal run. The flag goes to the native window as it is instead
+    // (on X11 as the window manager's "above" state), and the widget only notes it.
+    const Qt::WindowFlags flags =
+        top ? windowFlags() | Qt::WindowStaysOnTopHint : windowFlags() & ~Qt::WindowStaysOnTopHint;
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle()) window->setFlags(flags);
+    raise();
     activateWindow();
 }
 
 void CMainDlg::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) {
+    // A press that a control left unused comes on to its parent, this window; only a press on
+    // the window's own client area (or on a label, which takes no presses) opens the menu.
+    const QWidget* under = childAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton &&
+        (under == nullptr || qobject_cast<const QLabel*>(under))) {
         // Below the press point by 20 pixels, measured from the whole window's frame.
         const QPoint client = event->position().toPoint();
         const QRect frame = frameGeometry();

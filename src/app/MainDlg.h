@@ -3,8 +3,12 @@
 #include "midi/MidiOut.h"
 #include "panels/PanelOwner.h"
 #include "platform/DialogBuilder.h"
+#include "platform/QtKeys.h"
 #include "platform/QtTransportTimer.h"
 #include "play/KeyStateTable.h"
+#include "play/KeyboardPlayer.h"
+#include "play/KeyboardPlayerOwner.h"
+#include "play/SentNoteSink.h"
 #include "play/VoiceSettings.h"
 #include "record/RecordBuffer.h"
 #include "record/RecordSettings.h"
@@ -31,10 +35,16 @@ class QSlider;
 
 // The main window. It owns every piece of the program's state for the whole run and is the hub
 // through which keys, controls, the tool bars and the panels reach the rest of the program.
-// Its member functions live beside the concern they serve: start-up, the window, the transport's
-// handlers, saving and the setup here in app/, keys and voice controls in play/. The transport
-// itself (record/CTransport) owns recording and playback; the window shows what it reports.
-class CMainDlg : public QDialog, public CPanelOwner, private CTransportListener {
+// Its member functions, all here in app/, are the window's side of each concern: start-up, the
+// window, the keys, the voice controls, the transport's handlers, saving and the setup. The
+// work is done by objects that know nothing of the window: the keyboard player
+// (play/CKeyboardPlayer) turns keys and the picture's mouse into notes, the transport
+// (record/CTransport) owns recording and playback; the window shows what they report.
+class CMainDlg : public QDialog,
+                 public CPanelOwner,
+                 private CTransportListener,
+                 private CKeyboardPlayerOwner,
+                 private CSentNoteSink {
     Q_OBJECT
 public:
     // backend: where MIDI goes; clock: what times recorded events and playback.
@@ -145,12 +155,18 @@ private:
     void InvalidateLcdWnd();
     void CreatePanels();
     void ConnectControls();
-    // Sends a note-on (velocity from the velocity up-down, or 0 for a release) and records it.
-    void SendNote(int note, int press);
+    // What the keyboard player asks: the velocity up-down's position, a repaint of the
+    // keyboard view, and each note it sent, for the take.
+    int VelocitySetting() const override;
+    void HeldKeysChanged() override;
+    void NoteSent(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) override;
     // Appends a message just sent to the take while one is being recorded.
     void RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-    void ReleaseHeldKeys();
-    bool IsOwnKeyEvent(QObject* watched) const;
+    // How a key event reaches the hook: not at all (not this window's, or not its first
+    // delivery), whole, or only to end the note of a held key (while another popup than a
+    // list's drop-down has the keys).
+    enum class KeyRoute { kNone, kHook, kReleasesOnly };
+    KeyRoute KeyRouteOf(QObject* watched) const;
 
     CDialogControls m_controls;
     const CClock& m_clock;
@@ -163,20 +179,8 @@ private:
 
     bool m_endRequested = false;
     bool m_started = false; // start-up has run to its end
-    // The note each key started, by virtual-key code, so its release ends that note whatever
-    // the octave or shift is by then; -1 while the key is up.
-    std::array<std::int16_t, 256> m_heldNote;
-
-    // On X11 a held key repeats as release and press pairs with one time stamp, and Qt marks
-    // a pair as a repeat only when the press has already arrived. The release of a playing key
-    // from the window system waits a moment for such a press before it counts.
-    void FlushPendingRelease();
-    bool m_holdX11Releases = false;
-    KeyMessage m_pendingRelease;
-    quint64 m_pendingReleaseTime = 0;
-    std::int64_t m_pendingReleaseCounter = 0;
-    // While a held-back release is handled: the counter reading when it arrived, so that a
-    // take records it at its own time. 0 otherwise.
-    std::int64_t m_keyEventCounter = 0;
-    QTimer m_pendingReleaseTimer;
+    // The computer keyboard and the keyboard view as a MIDI keyboard.
+    CKeyboardPlayer m_player{m_midiOut, m_voice, m_octave, m_keyState, *this, *this};
+    // The window's key events as key messages, with the keys that are down.
+    CQtKeyReader m_keyReader;
 };

@@ -37,9 +37,7 @@ int CMainDlg::GetTransportMode() const
 
 void CMainDlg::RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    // A key release held back for a moment counts at the instant it arrived.
-    const std::int64_t counter = m_keyEventCounter != 0 ? m_keyEventCounter : m_clock.Counter();
-    m_transport.Record(status, data1, data2, counter);
+    m_transport.Record(status, data1, data2, m_clock.Counter());
 }
 
 void CMainDlg::OnTransportButtons(bool record, bool play, bool save)

@@ -11,8 +11,6 @@
 
 namespace {
 
-// Key data of a mouse-made key message: bit 30 clear, so the hook never takes it for a repeat.
-constexpr std::uint32_t kMouseKeyData = 48;
 constexpr int kWhiteSlots = KeyStateTable::kFirstBlack;
 
 } // namespace
@@ -46,8 +44,10 @@ void CKeyWnd::mousePressEvent(QMouseEvent* event)
 {
     // Accepted whatever the button, so that no press reaches the main window below.
     event->accept();
-    if (event->button() == Qt::LeftButton) OnLButtonDown(event->position().toPoint());
-    else if (event->button() == Qt::RightButton) OnRButtonDown(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->position().toPoint());
 }
 
 void CKeyWnd::mouseReleaseEvent(QMouseEvent* event)
@@ -95,6 +95,7 @@ void CKeyWnd::HandKeyMessage(std::uint32_t message)
     KeyMessage key;
     key.message = message;
     key.keyCode = m_lastKeyCode;
-    key.keyData = kMouseKeyData;
+    // Bit 30 clear, so the hook never takes it for a repeat; the hook knows it by this value.
+    key.keyData = KeyMessage::kPictureKeyData;
     m_owner->PreTranslateMessage(key);
 }

@@ -32,8 +32,8 @@ bool RunXdoTool(const std::vector<std::string>& commands, const std::function<vo
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (meanwhile) meanwhile();
     }
-    // Let the last events arrive, and the window's own short timers run (a key release from
-    // the X server is held back a few milliseconds): a tenth of a second of real time.
+    // Let the last events arrive, and the window's own short timers run: a tenth of a second
+    // of real time.
     QTimer wake;
     wake.start(5);
     timer.restart();

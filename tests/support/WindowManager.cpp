@@ -1,0 +1,38 @@
+#include "support/WindowManager.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::string XpropLine(const std::vector<std::string>& argv)
+{
+    CChildProcess xprop;
+    if (!xprop.Start(argv, {}, true)) return {};
+    std::string line;
+    if (!xprop.ReadLine(line, std::chrono::seconds(5))) line.clear();
+    xprop.Stop();
+    return line;
+}
+
+} // namespace
+
+bool CWindowManager::Start()
+{
+    if (!m_process.Start({"openbox", "--sm-disable"}, {}, true)) return false;
+    // A managing window manager names its check window on the root window.
+    for (int i = 0; i < 100; ++i) {
+        if (XpropLine({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+            std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string WindowProperty(unsigned long windowId, const std::string& property)
+{
+    const std::string line = XpropLine({"xprop", "-id", std::to_string(windowId), property});
+    const std::size_t equals = line.find(" = ");
+    return equals == std::string::npos ? std::string() : line.substr(equals + 3);
+}
