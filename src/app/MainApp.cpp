@@ -1,5 +1,6 @@
 #include "app/MainApp.h"
 
+#include "app/AppLanguage.h"
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
 #include "midi/LibraryReports.h"
@@ -14,6 +15,8 @@ int CMainApp::Run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Plinkor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.plinkor.Plinkor"));
     SetUpApplicationLook();
+    CAppTranslations translations;
+    SetUpApplicationLanguage(translations);
     InstallQtMessageBox();
     SilenceLibraryReports();
 

@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "platform/ButtonBar.h"
 #include "platform/MessageBox.h"
+#include "platform/Texts.h"
 #include "platform/UpDown.h"
 #include "play/InstrumentNames.h"
 #include "res/DialogTemplates.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr const char* kToolBarFailedText = "ツールバーの作成に失敗しました。";
+constexpr const char* kToolBarFailedText = PLINKOR_TEXT("Plinkor", "ツールバーの作成に失敗しました。");
 
 // Where start-up places the tool bars, in client pixels.
 constexpr QPoint kToolBarPos(325, 90);

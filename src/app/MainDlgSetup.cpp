@@ -7,10 +7,11 @@
 #include "settings/SettingsFile.h"
 #include "settings/SetupPage1.h"
 #include "settings/SetupPage2.h"
+#include "platform/Texts.h"
 
 namespace {
 
-constexpr const char* kSetupCaption = "設定";
+constexpr const char* kSetupCaption = PLINKOR_TEXT("Plinkor", "設定");
 
 } // namespace
 
