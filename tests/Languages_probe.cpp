@@ -62,7 +62,8 @@ void PrintTexts(const char* window, QWidget* top)
 {
     Print(window, top->windowTitle());
     if (auto* menu = qobject_cast<QMenu*>(top))
-        for (QAction* action : menu->actions()) Print(window, action->text());
+        for (QAction* action : menu->actions())
+            Print(window, action->text());
     if (auto* box = qobject_cast<QMessageBox*>(top)) {
         Print(window, box->text());
         Print(window, box->informativeText());
@@ -79,9 +80,11 @@ void PrintTexts(const char* window, QWidget* top)
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             Print(window, group->title());
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-            for (int i = 0; i < combo->count(); ++i) Print(window, combo->itemText(i));
+            for (int i = 0; i < combo->count(); ++i)
+                Print(window, combo->itemText(i));
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
-            for (int i = 0; i < tabs->count(); ++i) Print(window, tabs->tabText(i));
+            for (int i = 0; i < tabs->count(); ++i)
+                Print(window, tabs->tabText(i));
         } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
             if (header->model())
                 for (int i = 0; i < header->count(); ++i)
@@ -202,11 +205,13 @@ void StartUpWithMessage(CRecordingMidiBackend& backend)
 
 void ScriptTheMainWindow(CMainDlg& dlg)
 {
-    Then("main", [&dlg](QWidget* w) { return w == &dlg; }, [](QWidget* w) {
-        PrintTexts("main", w);
-        Picture("main", w);
-        RightClick(w);
-    });
+    Then(
+        "main", [&dlg](QWidget* w) { return w == &dlg; },
+        [](QWidget* w) {
+            PrintTexts("main", w);
+            Picture("main", w);
+            RightClick(w);
+        });
     Then("menu", Is<QMenu>(), [](QWidget* w) {
         PrintTexts("menu", w);
         Picture("menu", w);
@@ -222,9 +227,8 @@ void ScriptTheMainWindow(CMainDlg& dlg)
         Picture("color", w);
         static_cast<QDialog*>(w)->reject();
     });
-    Then("browse", Is<CPropertySheet>(), [](QWidget* w) {
-        PageControl<QPushButton>(w, 0, kIdcBrowseFolder)->click();
-    });
+    Then("browse", Is<CPropertySheet>(),
+         [](QWidget* w) { PageControl<QPushButton>(w, 0, kIdcBrowseFolder)->click(); });
     Then("folder", Is<QFileDialog>(), [](QWidget* w) {
         PrintTexts("folder", w);
         Picture("folder", w);
@@ -245,20 +249,23 @@ void ScriptTheMainWindow(CMainDlg& dlg)
     });
     ThenMessage();
     Then("cancel", Is<CPropertySheet>(), [](QWidget* w) { Sheet(w)->CancelButton()->click(); });
-    Then("main again", [&dlg](QWidget* w) { return w == &dlg; }, [](QWidget* w) { RightClick(w); });
+    Then(
+        "main again", [&dlg](QWidget* w) { return w == &dlg; }, [](QWidget* w) { RightClick(w); });
     Then("about item", Is<QMenu>(), [](QWidget* w) { ChooseMenuItem(w, QStringLiteral("cmd16")); });
     Then("about", Is<CAboutDlg>(), [](QWidget* w) {
         PrintTexts("about", w);
         Picture("about", w);
         static_cast<CAboutDlg*>(w)->Controls().Get<QPushButton>(1)->click();
     });
-    Then("save command", [&dlg](QWidget* w) { return w == &dlg; },
-         [&dlg](QWidget*) { dlg.OnSave(); });
+    Then(
+        "save command", [&dlg](QWidget* w) { return w == &dlg; },
+        [&dlg](QWidget*) { dlg.OnSave(); });
     Then("save", Is<QFileDialog>(), [](QWidget* w) {
         PrintTexts("save", w);
         Picture("save", w);
         // The name of a file that is there: the dialog asks before it is replaced.
-        SetText(w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), QStringLiteral("take.mid"));
+        SetText(w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                QStringLiteral("take.mid"));
         DialogButton(w, QDialogButtonBox::Save)->click();
     });
     Then("overwrite", Is<QMessageBox>(), [](QWidget* w) {
@@ -266,8 +273,10 @@ void ScriptTheMainWindow(CMainDlg& dlg)
         Picture("overwrite", w);
         static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
     });
-    Then("save cancelled", Is<QFileDialog>(), [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-    Then("close", [&dlg](QWidget* w) { return w == &dlg; }, [&dlg](QWidget*) { dlg.OnCancel(); });
+    Then("save cancelled", Is<QFileDialog>(),
+         [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    Then(
+        "close", [&dlg](QWidget* w) { return w == &dlg; }, [&dlg](QWidget*) { dlg.OnCancel(); });
 }
 
 } // namespace

@@ -59,9 +59,9 @@ bool HasJapanese(const std::string& text)
 {
     for (const QChar c : QString::fromStdString(text)) {
         const char16_t u = c.unicode();
-        if ((u >= 0x3000 && u <= 0x30FF) ||  // punctuation, hiragana, katakana
-            (u >= 0x3400 && u <= 0x9FFF) ||  // kanji
-            (u >= 0xFF00 && u <= 0xFFEF) ||  // full-width and half-width forms
+        if ((u >= 0x3000 && u <= 0x30FF) || // punctuation, hiragana, katakana
+            (u >= 0x3400 && u <= 0x9FFF) || // kanji
+            (u >= 0xFF00 && u <= 0xFFEF) || // full-width and half-width forms
             c.isSurrogate())
             return true;
     }
@@ -71,7 +71,8 @@ bool HasJapanese(const std::string& text)
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string all;
-    for (const std::string& l : lines) all += l + "\n";
+    for (const std::string& l : lines)
+        all += l + "\n";
     return all;
 }
 
@@ -88,32 +89,49 @@ TEST_P(JapaneseTest, EveryWindowShowsTheProgramsOwnTextsAndQtsDialogsSpeakJapane
     ASSERT_TRUE(run.ended) << Joined(run.lines);
     const WindowTexts& w = run.windows;
 
-    EXPECT_EQ(w.at("message"),
-              (std::vector<std::string>{"Plinkor",
-                                        "MIDI音源がすでに使用されているか、その他の理由で使用できません。", "OK",
-                                        "Plinkor", "MIDI音源を使用できません。", "OK", "Plinkor",
-                                        "整数を入力してください。", "OK", "Plinkor",
-                                        "1 から 480 までの整数を入力してください。", "OK"}));
+    EXPECT_EQ(
+        w.at("message"),
+        (std::vector<std::string>{
+            "Plinkor", "MIDI音源がすでに使用されているか、その他の理由で使用できません。", "OK",
+            "Plinkor", "MIDI音源を使用できません。", "OK", "Plinkor", "整数を入力してください。",
+            "OK", "Plinkor", "1 から 480 までの整数を入力してください。", "OK"}));
     EXPECT_THAT(w.at("main"), IsSupersetOf({"Plinkor", "Ch", "Shift", "Vel", "Bank", "Pan", "Rev",
                                             "Crs", "Vol", "Pitch", "MIDI Mapper", "Synth A"}));
     EXPECT_THAT(w.at("menu"), UnorderedElementsAre("設定(&S)", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."));
-    EXPECT_THAT(w.at("setup-general"),
-                IsSupersetOf({"設定", "一般", "録音", "OK", "キャンセル", "適用", "橙色(&A)",
-                                     "緑色(&G)", "その他(&O)", "液晶バックライト", "参照(&R)",
-                                     "R:255 G:128 B:  0", "ファイル保存時に標準で開くフォルダ",
-                                     "参照(&F)"}));
+    EXPECT_THAT(
+        w.at("setup-general"),
+        IsSupersetOf({"設定", "一般", "録音", "OK", "キャンセル", "適用", "橙色(&A)", "緑色(&G)",
+                      "その他(&O)", "液晶バックライト", "参照(&R)", "R:255 G:128 B:  0",
+                      "ファイル保存時に標準で開くフォルダ", "参照(&F)"}));
     EXPECT_THAT(w.at("setup-recording"),
-                IsSupersetOf({"設定", "一般", "録音", "OK", "キャンセル", "適用", "テンポ(&T)",
-                              "拍子(&B)", "分解能(&V)", "&Ch", "&Prog", "V&el", "T&one",
-                              "メトロノーム", "メトロノームを使用しない(&M)", "拍の頭を強調(&A)",
-                              "Ve&l", "To&ne", "その他", "倍速で録音(&D)",
+                IsSupersetOf({"設定",
+                              "一般",
+                              "録音",
+                              "OK",
+                              "キャンセル",
+                              "適用",
+                              "テンポ(&T)",
+                              "拍子(&B)",
+                              "分解能(&V)",
+                              "&Ch",
+                              "&Prog",
+                              "V&el",
+                              "T&one",
+                              "メトロノーム",
+                              "メトロノームを使用しない(&M)",
+                              "拍の頭を強調(&A)",
+                              "Ve&l",
+                              "To&ne",
+                              "その他",
+                              "倍速で録音(&D)",
                               "注:PC-98シリーズで録音速度が遅くなる時にチェックして下さい。",
                               "基本設定"}));
     EXPECT_THAT(w.at("about"), UnorderedElementsAre("ﾊﾞｰｼﾞｮﾝ情報", "Plinkor Ver.0.701",
                                                     "(C) The Plinkor developers", "OK"));
     // Qt's own dialogs, in Debian's Japanese translation of Qt.
-    EXPECT_THAT(w.at("save"), IsSupersetOf({"名前を付けて保存", "ファイル名(&N):", "ファイルの種類:",
-                                            "保存(&S)", "キャンセル", "ｽﾀﾝﾀﾞｰﾄﾞMIDIﾌｧｲﾙ(*.mid)"}));
+    EXPECT_THAT(w.at("save"),
+                IsSupersetOf({"名前を付けて保存", "ファイル名(&N):", "ファイルの種類:", "保存(&S)",
+                              "キャンセル", "ｽﾀﾝﾀﾞｰﾄﾞMIDIﾌｧｲﾙ(*.mid)"}));
     EXPECT_THAT(w.at("overwrite"), IsSupersetOf({"はい(&Y)", "いいえ(&N)"}));
     EXPECT_TRUE(HasJapanese(w.at("overwrite").at(1))) << w.at("overwrite").at(1);
     EXPECT_THAT(w.at("color"), IsSupersetOf({"色を選択", "キャンセル"}));
@@ -146,19 +164,20 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
                   "OK", "Plinkor", "No MIDI output device is available.", "OK", "Plinkor",
                   "Enter an integer.", "OK", "Plinkor", "Enter an integer from 1 to 480.", "OK"}));
     EXPECT_THAT(w.at("menu"), UnorderedElementsAre("&Settings", "&About Plinkor..."));
-    EXPECT_THAT(w.at("setup-general"),
-                IsSupersetOf({"Settings", "General", "Recording", "OK", "Cancel", "Apply",
-                                     "Or&ange", "&Green", "&Other", "LCD Backlight", "Colo&r...",
-                                     "R:255 G:128 B:  0", "Default folder for saved files",
-                                     "&Folder..."}));
-    EXPECT_THAT(w.at("setup-recording"),
-                IsSupersetOf({"&Tempo", "&Beats", "PP&Q", "Metronome", "&Metronome off",
-                              "&Accent beat 1", "Other", "&Double speed",
-                              "Note: check this when recording runs slow on a PC-98.",
-                              "Basic Settings"}));
+    EXPECT_THAT(
+        w.at("setup-general"),
+        IsSupersetOf({"Settings", "General", "Recording", "OK", "Cancel", "Apply", "Or&ange",
+                      "&Green", "&Other", "LCD Backlight", "Colo&r...", "R:255 G:128 B:  0",
+                      "Default folder for saved files", "&Folder..."}));
+    EXPECT_THAT(
+        w.at("setup-recording"),
+        IsSupersetOf({"&Tempo", "&Beats", "PP&Q", "Metronome", "&Metronome off", "&Accent beat 1",
+                      "Other", "&Double speed",
+                      "Note: check this when recording runs slow on a PC-98.", "Basic Settings"}));
     EXPECT_THAT(w.at("about"), Contains("About Plinkor"));
-    EXPECT_THAT(w.at("save"), IsSupersetOf({"Save As", "File &name:", "Files of type:",
-                                            "Standard MIDI File (*.mid)"}));
+    EXPECT_THAT(
+        w.at("save"),
+        IsSupersetOf({"Save As", "File &name:", "Files of type:", "Standard MIDI File (*.mid)"}));
     EXPECT_THAT(w.at("overwrite"), IsSupersetOf({"&Yes", "&No"}));
     EXPECT_THAT(w.at("folder"), Contains("Select a folder"));
 }

@@ -61,7 +61,8 @@ std::vector<Message> ReadLinguistFile(const QString& path)
 
 QString LinguistFile(const char* language)
 {
-    return QStringLiteral(PLINKOR_SOURCE_DIR "/translations/plinkor_%1.ts").arg(QLatin1String(language));
+    return QStringLiteral(PLINKOR_SOURCE_DIR "/translations/plinkor_%1.ts")
+        .arg(QLatin1String(language));
 }
 
 // The mnemonic letter of a text ("&S" in "設定(&S)" or "&Settings"), or none.
@@ -74,7 +75,8 @@ QStringList Placeholders(const QString& text)
 {
     QStringList found;
     auto it = QRegularExpression(QStringLiteral("%\\d")).globalMatch(text);
-    while (it.hasNext()) found << it.next().captured();
+    while (it.hasNext())
+        found << it.next().captured();
     found.sort();
     return found;
 }
@@ -103,24 +105,28 @@ TEST(Translations, TheEnglishFileTranslatesEveryTextInTheCodeAndNothingElse)
         EXPECT_EQ(m.context.toStdString(), kTextContext) << "the translator looks only there";
         EXPECT_EQ(m.type.toStdString(), "") << "a gap in the translation";
         EXPECT_FALSE(m.translation.isEmpty());
-        EXPECT_EQ(MnemonicCount(m.translation), MnemonicCount(m.source)) << m.translation.toStdString();
+        EXPECT_EQ(MnemonicCount(m.translation), MnemonicCount(m.source))
+            << m.translation.toStdString();
         EXPECT_EQ(Placeholders(m.translation).join(u' ').toStdString(),
                   Placeholders(m.source).join(u' ').toStdString());
-        EXPECT_FALSE(m.translation.contains(QRegularExpression(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"))))
+        EXPECT_FALSE(m.translation.contains(
+            QRegularExpression(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"))))
             << m.translation.toStdString();
     }
     // Nothing changed but what lupdate would change: the file in the repository is up to date.
     QFile original(LinguistFile("en"));
     QFile updated(copy);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly) && updated.open(QIODevice::ReadOnly));
-    EXPECT_EQ(original.readAll(), updated.readAll()) << "run the plinkor_update_translations target";
+    EXPECT_EQ(original.readAll(), updated.readAll())
+        << "run the plinkor_update_translations target";
 }
 
 // The compiled file beside the program gives the Linguist file's translation of every text.
 TEST(Translations, TheCompiledEnglishFileGivesEveryTranslation)
 {
     QTranslator translator;
-    ASSERT_TRUE(translator.load(QStringLiteral("plinkor_en"), QStringLiteral(PLINKOR_BINARY_DIR "/translations")));
+    ASSERT_TRUE(translator.load(QStringLiteral("plinkor_en"),
+                                QStringLiteral(PLINKOR_BINARY_DIR "/translations")));
     const std::vector<Message> messages = ReadLinguistFile(LinguistFile("en"));
     ASSERT_GE(messages.size(), 30u);
     for (const Message& m : messages)
@@ -148,7 +154,8 @@ TEST(Translations, TheLanguageFollowsTheFirstUserInterfaceLanguageThatIsJapanese
         {{}, AppLanguage::English},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChooseAppLanguage(c.uiLanguages), c.language) << c.uiLanguages.join(u',').toStdString();
+        EXPECT_EQ(ChooseAppLanguage(c.uiLanguages), c.language)
+            << c.uiLanguages.join(u',').toStdString();
 }
 
 // An installed program finds its files in share/plinkor/translations beside its bin folder, a

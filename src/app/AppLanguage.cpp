@@ -76,7 +76,8 @@ void CAppTranslations::Remove()
 void SetUpApplicationLanguage(CAppTranslations& translations)
 {
     const AppLanguage language = ChooseAppLanguage(QLocale::system().uiLanguages());
-    translations.Install(language, ProgramTranslationFolders(QCoreApplication::applicationDirPath()));
+    translations.Install(language,
+                         ProgramTranslationFolders(QCoreApplication::applicationDirPath()));
     if (language != AppLanguage::Japanese && !translations.ProgramTranslated())
         std::fprintf(stderr, "Plinkor: the %s translation was not found; the texts stay Japanese\n",
                      qPrintable(LanguageCode(language)));

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr const char* kToolBarFailedText = PLINKOR_TEXT("Plinkor", "ツールバーの作成に失敗しました。");
+constexpr const char* kToolBarFailedText =
+    PLINKOR_TEXT("Plinkor", "ツールバーの作成に失敗しました。");
 
 // Where start-up places the tool bars, in client pixels.
 constexpr QPoint kToolBarPos(325, 90);

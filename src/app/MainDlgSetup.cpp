@@ -2,12 +2,12 @@
 #include "app/MainDlg.h"
 
 #include "panels/LcdWnd.h"
+#include "platform/Texts.h"
 #include "record/TransportMode.h"
 #include "settings/PropertySheet.h"
 #include "settings/SettingsFile.h"
 #include "settings/SetupPage1.h"
 #include "settings/SetupPage2.h"
-#include "platform/Texts.h"
 
 namespace {
 

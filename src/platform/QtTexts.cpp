@@ -2,8 +2,8 @@
 
 #include "platform/Texts.h"
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 
 QString TranslateText(const char* text)
 {

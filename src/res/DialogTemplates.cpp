@@ -51,7 +51,8 @@ constexpr DialogControl kAboutControls[] = {
 };
 
 constexpr DialogTemplate kTemplates[] = {
-    {kIddAbout, PLINKOR_TEXT("Plinkor", "ﾊﾞｰｼﾞｮﾝ情報"), 9, kDialogFace, 143, 53, kAboutControls, std::size(kAboutControls)},
+    {kIddAbout, PLINKOR_TEXT("Plinkor", "ﾊﾞｰｼﾞｮﾝ情報"), 9, kDialogFace, 143, 53, kAboutControls,
+     std::size(kAboutControls)},
     {kIddMain, "Plinkor", 9, kDialogFace, 227, 91, kMainControls, std::size(kMainControls)},
 };
 

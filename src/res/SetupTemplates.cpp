@@ -17,7 +17,8 @@ constexpr DialogControl kGeneralControls[] = {
     {-1, K::GroupBox, 5, 1, 88, 75, PLINKOR_TEXT("Plinkor", "液晶バックライト"), kGroupStart},
     {1066, K::PushButton, 56, 43, 31, 16, PLINKOR_TEXT("Plinkor", "参照(&R)"), kTabStop},
     {1067, K::Label, 14, 63, 70, 9, "", kGroupStart},
-    {-1, K::GroupBox, 6, 82, 190, 33, PLINKOR_TEXT("Plinkor", "ファイル保存時に標準で開くフォルダ"), kStyleNone},
+    {-1, K::GroupBox, 6, 82, 190, 33, PLINKOR_TEXT("Plinkor", "ファイル保存時に標準で開くフォルダ"),
+     kStyleNone},
     {1081, K::Edit, 13, 95, 146, 12, "", kTabStop},
     {1068, K::PushButton, 160, 93, 31, 16, PLINKOR_TEXT("Plinkor", "参照(&F)"), kTabStop},
 };
@@ -40,7 +41,8 @@ constexpr DialogControl kRecordControls[] = {
     {-1, K::Label, 71, 63, 17, 10, "T&one", kGroupStart},
     {1074, K::Edit, 91, 61, 15, 12, "", kNumberEdit},
     {-1, K::GroupBox, 68, 7, 144, 71, PLINKOR_TEXT("Plinkor", "メトロノーム"), kStyleNone},
-    {1075, K::CheckBox, 113, 24, 96, 10, PLINKOR_TEXT("Plinkor", "メトロノームを使用しない(&M)"), kTabStop},
+    {1075, K::CheckBox, 113, 24, 96, 10, PLINKOR_TEXT("Plinkor", "メトロノームを使用しない(&M)"),
+     kTabStop},
     {1076, K::CheckBox, 113, 43, 62, 10, PLINKOR_TEXT("Plinkor", "拍の頭を強調(&A)"), kTabStop},
     {-1, K::Label, 121, 59, 11, 10, "Ve&l", kGroupStart},
     {1077, K::Edit, 135, 57, 15, 12, "", kNumberEdit},
@@ -48,16 +50,17 @@ constexpr DialogControl kRecordControls[] = {
     {1078, K::Edit, 171, 57, 15, 12, "", kNumberEdit},
     {-1, K::GroupBox, 7, 80, 205, 41, PLINKOR_TEXT("Plinkor", "その他"), kStyleNone},
     {1079, K::CheckBox, 15, 92, 57, 10, PLINKOR_TEXT("Plinkor", "倍速で録音(&D)"), kTabStop},
-    {-1, K::Label, 16, 106, 190, 8, PLINKOR_TEXT("Plinkor", "注:PC-98シリーズで録音速度が遅くなる時にチェックして下さい。"),
+    {-1, K::Label, 16, 106, 190, 8,
+     PLINKOR_TEXT("Plinkor", "注:PC-98シリーズで録音速度が遅くなる時にチェックして下さい。"),
      kGroupStart},
     {-1, K::GroupBox, 7, 7, 59, 71, PLINKOR_TEXT("Plinkor", "基本設定"), kStyleNone},
 };
 
 constexpr DialogTemplate kSetupTemplates[] = {
-    {kIddSetupGeneral, PLINKOR_TEXT("Plinkor", "一般"), 9, kDialogFontFace, 203, 125, kGeneralControls,
-     std::size(kGeneralControls)},
-    {kIddSetupRecord, PLINKOR_TEXT("Plinkor", "録音"), 9, kDialogFontFace, 219, 129, kRecordControls,
-     std::size(kRecordControls)},
+    {kIddSetupGeneral, PLINKOR_TEXT("Plinkor", "一般"), 9, kDialogFontFace, 203, 125,
+     kGeneralControls, std::size(kGeneralControls)},
+    {kIddSetupRecord, PLINKOR_TEXT("Plinkor", "録音"), 9, kDialogFontFace, 219, 129,
+     kRecordControls, std::size(kRecordControls)},
 };
 
 } // namespace

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr const char* kNotAnIntegerText = PLINKOR_TEXT("Plinkor", "整数を入力してください。");
-constexpr const char* kOutOfRangeText = PLINKOR_TEXT("Plinkor", "%1 から %2 までの整数を入力してください。");
+constexpr const char* kOutOfRangeText =
+    PLINKOR_TEXT("Plinkor", "%1 から %2 までの整数を入力してください。");
 
 constexpr const char* kOkText = "OK";
 constexpr const char* kCancelText = PLINKOR_TEXT("Plinkor", "キャンセル");

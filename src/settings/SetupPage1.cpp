@@ -80,7 +80,9 @@ void CSetupPage1::OnBrowseFolder()
 {
     UpdateData(true);
     std::string chosen;
-    if (SelectFolder(window(), m_strFolder, TranslateText(kSelectFolderTitle).toStdString(), chosen) != kFolderChosen) return;
+    if (SelectFolder(window(), m_strFolder, TranslateText(kSelectFolderTitle).toStdString(),
+                     chosen) != kFolderChosen)
+        return;
     m_strFolder = chosen;
     UpdateData(false);
     SetModified(true);
