@@ -25,6 +25,8 @@
 
 #include <gmock/gmock.h>
 
+#include <ostream>
+
 using ::testing::IsEmpty;
 
 namespace {
@@ -366,6 +368,11 @@ TEST_F(SetupSheetTest, PicturesOfBothPages)
 
 // Every text of both pages is shown whole, and no two controls overlap (a group box only
 // holds its controls), in each language the program speaks.
+void PrintTo(AppLanguage language, std::ostream* out)
+{
+    *out << (language == AppLanguage::Japanese ? "Japanese" : "English");
+}
+
 class SetupSheetLanguageTest : public SetupSheetTest,
                                public ::testing::WithParamInterface<AppLanguage> {};
 
