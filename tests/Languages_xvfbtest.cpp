@@ -1,8 +1,10 @@
 // The language the program speaks, chosen from the environment as it starts: Japanese (its own
 // texts, exactly) under a Japanese locale and under C, with Qt's own dialogs in Japanese too;
 // English under an English locale, with no Japanese character left in any window. The windows
-// are those Languages_probe goes through, each in its own modal loop, on this test's X server.
+// are those Languages_probe goes through, each in its own modal loop, on this test's X server;
+// and the program itself opens its setup sheet in the same language.
 #include "support/ChildProcess.h"
+#include "support/JackServer.h"
 #include "support/TempDir.h"
 
 #include <QString>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,16 +33,23 @@ struct ProbeRun {
     bool ended = false;
 };
 
+// The environment of a user's session whose locale is lang: LANG set, the other language
+// variables unset.
+std::vector<std::string> WithLocale(const std::string& lang, std::vector<std::string> argv)
+{
+    std::vector<std::string> command = {"env",    "-u", "LANGUAGE",    "-u",
+                                        "LC_ALL", "-u", "LC_MESSAGES", "LANG=" + lang};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
 // Runs the probe with LANG set to lang and the other language variables unset, as a user's
 // session has them.
 ProbeRun RunProbe(const std::string& lang, const std::string& outDir)
 {
     ProbeRun run;
     CChildProcess probe;
-    if (!probe.Start({"env", "-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES", "LANG=" + lang,
-                      PLINKOR_LANGUAGES_PROBE, outDir},
-                     {}, true))
-        return run;
+    if (!probe.Start(WithLocale(lang, {PLINKOR_LANGUAGES_PROBE, outDir}), {}, true)) return run;
     std::string line;
     while (probe.ReadLine(line, std::chrono::seconds(90))) {
         run.lines.push_back(line);
@@ -181,3 +191,85 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
     EXPECT_THAT(w.at("overwrite"), IsSupersetOf({"&Yes", "&No"}));
     EXPECT_THAT(w.at("folder"), Contains("Select a folder"));
 }
+
+namespace {
+
+// The first line xdotool prints for the commands (a window id for a search), or "" when it
+// prints none within the time.
+std::string XdoTool(const std::vector<std::string>& commands, std::chrono::seconds timeout)
+{
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    CChildProcess xdotool;
+    std::string line;
+    if (!xdotool.Start(argv, {}, true) || !xdotool.ReadLine(line, timeout)) return "";
+    return line;
+}
+
+struct ProgramCase {
+    const char* lang;
+    const char* sheetTitle;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out)
+{
+    *out << c.lang;
+}
+
+// One JACK server for every start of the program.
+class ProgramLanguageTest : public ::testing::TestWithParam<ProgramCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new CJackServer;
+        s_serverUp = s_server->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    static CJackServer* s_server;
+    static bool s_serverUp;
+};
+
+CJackServer* ProgramLanguageTest::s_server = nullptr;
+bool ProgramLanguageTest::s_serverUp = false;
+
+} // namespace
+
+// The program itself, started as a user starts it (a JACK server runs, so the mapper opens):
+// the right button opens menu 135, its first item the setup sheet, whose title the X server
+// shows in the language of the environment.
+TEST_P(ProgramLanguageTest, TheProgramItselfOpensItsSetupSheetInTheEnvironmentsLanguage)
+{
+    ASSERT_TRUE(s_serverUp) << "no JACK server";
+    CTempDir dir;
+    CChildProcess program;
+    ASSERT_TRUE(program.Start(WithLocale(GetParam().lang, {PLINKOR_PROGRAM_PATH}),
+                              {"QT_QPA_PLATFORM=xcb"}, true));
+    const auto wait = std::chrono::seconds(10);
+    const std::string window =
+        XdoTool({"search", "--sync", "--onlyvisible", "--name", "^Plinkor$"}, wait);
+    ASSERT_NE(window, "") << "the main window did not appear";
+    // A spot of the window between the keyboard view and the LCD panel, then the first item.
+    XdoTool({"mousemove", "--window", window, "236", "5", "click", "3", "sleep", "0.5", "key",
+             "Down", "Return", "sleep", "0.2", "getactivewindow"},
+            wait);
+    EXPECT_NE(XdoTool({"search", "--sync", "--onlyvisible", "--name",
+                       std::string("^") + GetParam().sheetTitle + "$"},
+                      wait),
+              "")
+        << "no window named " << GetParam().sheetTitle;
+    program.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ProgramLanguageTest,
+                         ::testing::Values(ProgramCase{"ja_JP.UTF-8", "設定"},
+                                           ProgramCase{"C", "設定"},
+                                           ProgramCase{"en_US.UTF-8", "Settings"}),
+                         [](const auto& info) {
+                             const std::string lang = info.param.lang;
+                             return lang.substr(0, lang.find('.'));
+                         });
