@@ -184,7 +184,7 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
         w.at("setup-recording"),
         IsSupersetOf({"&Tempo", "&Beats", "PP&Q", "Metronome", "&Metronome off", "&Accent beat 1",
                       "Other", "&Double speed",
-                      "Note: check this when recording runs slow on a PC-98.", "Basic Settings"}));
+                      "Note: check this when the PC-98 series records too slow.", "Basic Settings"}));
     EXPECT_THAT(w.at("about"), Contains("About Plinkor"));
     EXPECT_THAT(
         w.at("save"),
