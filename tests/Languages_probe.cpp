@@ -9,8 +9,8 @@
 // that of no device at all; the main window ("main"); menu 135 ("menu"); the setup sheet on its
 // General page ("setup-general") with the colour chooser ("color") and the folder browser
 // ("folder"); the Recording page ("setup-recording") with the refusals of a text and of a
-// number out of range ("message"); the about box ("about"); the save dialog ("save") and its
-// overwrite prompt ("overwrite").
+// number out of range ("message"); the about box ("about"); the save dialog ("save"), its
+// overwrite prompt ("overwrite") and the message of a save that fails ("message").
 #include "app/AboutDlg.h"
 #include "app/AppLanguage.h"
 #include "app/MainApp.h"
@@ -263,6 +263,15 @@ void ScriptTheMainWindow(CMainDlg& dlg)
     Then("save", Is<QFileDialog>(), [](QWidget* w) {
         PrintTexts("save", w);
         Picture("save", w);
+        // A folder where no file can be made: the save fails and says so.
+        SetText(w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                QStringLiteral("/proc/plinkor-take.mid"));
+        DialogButton(w, QDialogButtonBox::Save)->click();
+    });
+    ThenMessage();
+    Then(
+        "save again", [&dlg](QWidget* w) { return w == &dlg; }, [&dlg](QWidget*) { dlg.OnSave(); });
+    Then("save over a take", Is<QFileDialog>(), [](QWidget* w) {
         // The name of a file that is there: the dialog asks before it is replaced.
         SetText(w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
                 QStringLiteral("take.mid"));

@@ -105,7 +105,8 @@ TEST_P(JapaneseTest, EveryWindowShowsTheProgramsOwnTextsAndQtsDialogsSpeakJapane
         (std::vector<std::string>{
             "Plinkor", "MIDI音源がすでに使用されているか、その他の理由で使用できません。", "OK",
             "Plinkor", "MIDI音源を使用できません。", "OK", "Plinkor", "整数を入力してください。",
-            "OK", "Plinkor", "1 から 480 までの整数を入力してください。", "OK"}));
+            "OK", "Plinkor", "1 から 480 までの整数を入力してください。", "OK", "Plinkor",
+            "ファイルの保存に失敗しました。", "OK"}));
     EXPECT_THAT(w.at("main"), IsSupersetOf({"Plinkor", "Ch", "Shift", "Vel", "Bank", "Pan", "Rev",
                                             "Crs", "Vol", "Pitch", "MIDI Mapper", "Synth A"}));
     EXPECT_THAT(w.at("menu"), UnorderedElementsAre("設定(&S)", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."));
@@ -173,7 +174,8 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
                   "Plinkor",
                   "The MIDI output device is already in use or cannot be used for another reason.",
                   "OK", "Plinkor", "No MIDI output device is available.", "OK", "Plinkor",
-                  "Enter an integer.", "OK", "Plinkor", "Enter an integer from 1 to 480.", "OK"}));
+                  "Enter an integer.", "OK", "Plinkor", "Enter an integer from 1 to 480.", "OK",
+                  "Plinkor", "Failed to save the file.", "OK"}));
     EXPECT_THAT(w.at("menu"), UnorderedElementsAre("&Settings", "&About Plinkor..."));
     EXPECT_THAT(
         w.at("setup-general"),
