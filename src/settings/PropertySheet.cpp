@@ -116,7 +116,7 @@ bool CPropertyPage::ExchangeInt(int id, int& value, int low, int high, bool save
     }
     const std::optional<int> read = ParseIntegerText(edit->text().toStdString());
     if (!read) {
-        Refuse(id, kNotAnIntegerText);
+        Refuse(id, TranslateText(kNotAnIntegerText).toStdString());
         return false;
     }
     value = *read;
