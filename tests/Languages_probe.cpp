@@ -15,6 +15,7 @@
 #include "app/AppLanguage.h"
 #include "app/MainApp.h"
 #include "app/MainDlg.h"
+#include "midi/OpenFailure.h"
 #include "midi/RecordingMidiBackend.h"
 #include "res/SetupTemplates.h"
 #include "settings/PropertySheet.h"
@@ -67,6 +68,7 @@ void PrintTexts(const char* window, QWidget* top)
     if (auto* box = qobject_cast<QMessageBox*>(top)) {
         Print(window, box->text());
         Print(window, box->informativeText());
+        Print(window, box->detailedText());
     }
     for (QWidget* w : top->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(top)) continue;
@@ -319,6 +321,7 @@ int main(int argc, char** argv)
 
     CRecordingMidiBackend busy{{"Synth A"}};
     busy.m_failingIds = {-1};
+    busy.m_failingResult = kOpenFailedNoAudioOutput; // a cause to show behind the message
     StartUpWithMessage(busy);
     CRecordingMidiBackend none{std::vector<std::string>{}};
     StartUpWithMessage(none);

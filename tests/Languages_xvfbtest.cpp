@@ -103,9 +103,13 @@ TEST_P(JapaneseTest, EveryWindowShowsTheProgramsOwnTextsAndQtsDialogsSpeakJapane
     EXPECT_EQ(
         w.at("message"),
         (std::vector<std::string>{
-            "Plinkor", "MIDI音源がすでに使用されているか、その他の理由で使用できません。", "OK",
-            "Plinkor", "MIDI音源を使用できません。", "OK", "Plinkor", "整数を入力してください。",
-            "OK", "Plinkor", "1 から 480 までの整数を入力してください。", "OK", "Plinkor",
+            "Plinkor", "MIDI音源がすでに使用されているか、その他の理由で使用できません。",
+            "内蔵シンセサイザーの音を出せる音声出力がありません（PulseAudio、ALSA、JACK、SDL2 "
+            "を試しました）。PipeWire か PulseAudio を起動するか、JACK "
+            "サーバーを起動してください。",
+            "OK", "詳細を表示...", "Plinkor", "MIDI音源を使用できません。", "OK", "Plinkor",
+            "整数を入力してください。", "OK", "Plinkor",
+            "1 から 480 までの整数を入力してください。", "OK", "Plinkor",
             "ファイルの保存に失敗しました。", "OK"}));
     EXPECT_THAT(w.at("main"), IsSupersetOf({"Plinkor", "Ch", "Shift", "Vel", "Bank", "Pan", "Rev",
                                             "Crs", "Vol", "Pitch", "MIDI Mapper", "Synth A"}));
@@ -169,13 +173,16 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
                                "about", "save", "overwrite", "color", "folder"})
         EXPECT_TRUE(w.count(window)) << window << " was not shown";
 
-    EXPECT_EQ(w.at("message"),
-              (std::vector<std::string>{
-                  "Plinkor",
-                  "The MIDI output device is already in use or cannot be used for another reason.",
-                  "OK", "Plinkor", "No MIDI output device is available.", "OK", "Plinkor",
-                  "Enter an integer.", "OK", "Plinkor", "Enter an integer from 1 to 480.", "OK",
-                  "Plinkor", "Failed to save the file.", "OK"}));
+    EXPECT_EQ(
+        w.at("message"),
+        (std::vector<std::string>{
+            "Plinkor",
+            "The MIDI output device is already in use or cannot be used for another reason.",
+            "The built-in synthesizer has no audio output to play through (PulseAudio, ALSA, "
+            "JACK and SDL2 were tried). Start PipeWire or PulseAudio, or start a JACK server.",
+            "OK", "Show Details...", "Plinkor", "No MIDI output device is available.", "OK",
+            "Plinkor", "Enter an integer.", "OK", "Plinkor", "Enter an integer from 1 to 480.",
+            "OK", "Plinkor", "Failed to save the file.", "OK"}));
     EXPECT_THAT(w.at("menu"), UnorderedElementsAre("&Settings", "&About Plinkor..."));
     EXPECT_THAT(
         w.at("setup-general"),

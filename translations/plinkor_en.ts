@@ -135,5 +135,13 @@
         <source>フォルダを選択してください</source>
         <translation>Select a folder</translation>
     </message>
+    <message>
+        <source>内蔵シンセサイザーの音を出せる音声出力がありません（PulseAudio、ALSA、JACK、SDL2 を試しました）。PipeWire か PulseAudio を起動するか、JACK サーバーを起動してください。</source>
+        <translation>The built-in synthesizer has no audio output to play through (PulseAudio, ALSA, JACK and SDL2 were tried). Start PipeWire or PulseAudio, or start a JACK server.</translation>
+    </message>
+    <message>
+        <source>内蔵シンセサイザーの SoundFont を読み込めません。General MIDI の SoundFont （timgm6mb-soundfont または fluid-soundfont-gm）を入れ直してください。</source>
+        <translation>The built-in synthesizer cannot load its SoundFont. Reinstall a General MIDI SoundFont (timgm6mb-soundfont or fluid-soundfont-gm).</translation>
+    </message>
 </context>
 </TS>
