@@ -238,6 +238,10 @@ TEST_F(Install, DesktopEntryIsValidAndStartsTheInstalledProgramWithItsIcon)
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_EQ(EntryValue(entry, "Type"), "Application");
     EXPECT_EQ(EntryValue(entry, "Name"), "Plinkor");
+    // The name and comment in both languages the program speaks.
+    EXPECT_EQ(EntryValue(entry, "Name[ja]"), "Plinkor");
+    EXPECT_NE(EntryValue(entry, "Comment"), "");
+    EXPECT_NE(EntryValue(entry, "Comment[ja]"), "");
     const std::vector<std::string> exec = ExecArguments(EntryValue(entry, "Exec"));
     ASSERT_FALSE(exec.empty());
     EXPECT_EQ(exec.back(), Installed("bin/plinkor").string())
@@ -324,6 +328,8 @@ TEST_F(Install, MetainfoIsValidAndNamesTheDesktopEntry)
     EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>"),
               std::string::npos);
     EXPECT_NE(metainfo.find("<binary>plinkor</binary>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<name xml:lang=\"ja\">Plinkor</name>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<summary xml:lang=\"ja\">"), std::string::npos);
 }
 
 TEST_F(Install, ManualPageFormatsWithoutWarnings)
@@ -337,6 +343,25 @@ TEST_F(Install, ManualPageFormatsWithoutWarnings)
     EXPECT_NE(shown.output.find("plinkor - play, record and save MIDI notes"), std::string::npos)
         << shown.output;
     EXPECT_NE(shown.output.find("Plinkor.ini"), std::string::npos);
+}
+
+// The English translation is installed with the program, and a program in the installed bin
+// folder finds it there, with no path of the build tree: the language probe, copied beside the
+// installed program, goes through the windows in English.
+TEST_F(Install, TheInstalledProgramFindsItsTranslationBesideIt)
+{
+    EXPECT_TRUE(fs::is_regular_file(Installed("share/plinkor/translations/plinkor_en.qm")));
+    const fs::path probe = Installed("bin/Languages_probe");
+    fs::copy_file(PLINKOR_LANGUAGES_PROBE, probe);
+    const fs::path shots = m_dir.Path() / "shots";
+    fs::create_directory(shots);
+    const CommandResult run =
+        RunCommand("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 "
+                   "QT_QPA_PLATFORM=offscreen " +
+                   Quoted(probe.string()) + " " + Quoted(shots.string()));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("menu\t&Settings\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("about\tAbout Plinkor\n"), std::string::npos) << run.output;
 }
 
 TEST_F(Install, StagedInstallPutsFilesUnderDestDirButStartsTheFinalPath)

@@ -1,5 +1,6 @@
 // The setup command and its sheet: what it stops, which buttons apply what, and what the main
 // window and the settings file hold once the sheet has closed.
+#include "app/AppLanguage.h"
 #include "panels/LcdWnd.h"
 #include "platform/KeyMessage.h"
 #include "record/TransportMode.h"
@@ -23,6 +24,8 @@
 #include <QTabWidget>
 
 #include <gmock/gmock.h>
+
+#include <ostream>
 
 using ::testing::IsEmpty;
 
@@ -364,9 +367,22 @@ TEST_F(SetupSheetTest, PicturesOfBothPages)
 }
 
 // Every text of both pages is shown whole, and no two controls overlap (a group box only
-// holds its controls).
-TEST_F(SetupSheetTest, TextsFitAndControlsDoNotOverlap)
+// holds its controls), in each language the program speaks.
+void PrintTo(AppLanguage language, std::ostream* out)
 {
+    *out << (language == AppLanguage::Japanese ? "Japanese" : "English");
+}
+
+class SetupSheetLanguageTest : public SetupSheetTest,
+                               public ::testing::WithParamInterface<AppLanguage> {};
+
+TEST_P(SetupSheetLanguageTest, TextsFitAndControlsDoNotOverlap)
+{
+    CAppTranslations translations;
+    translations.Install(GetParam(), {QStringLiteral(PLINKOR_BINARY_DIR "/translations")});
+    if (GetParam() != AppLanguage::Japanese) {
+        ASSERT_TRUE(translations.ProgramTranslated());
+    }
     Start();
     Setup([](CPropertySheet& sheet) {
         sheet.TabControl()->setCurrentIndex(1);
@@ -416,3 +432,9 @@ TEST_F(SetupSheetTest, TextsFitAndControlsDoNotOverlap)
         sheet.CancelButton()->click();
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, SetupSheetLanguageTest,
+                         ::testing::Values(AppLanguage::Japanese, AppLanguage::English),
+                         [](const auto& info) {
+                             return info.param == AppLanguage::Japanese ? "Japanese" : "English";
+                         });

@@ -1,5 +1,6 @@
 #include "app/MainApp.h"
 
+#include "app/AppLanguage.h"
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
 #include "midi/LibraryReports.h"
@@ -8,14 +9,21 @@
 
 #include <QApplication>
 
-int CMainApp::Run(int argc, char** argv)
+void CMainApp::SetUpPlatform(CAppTranslations& translations)
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plinkor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.plinkor.Plinkor"));
     SetUpApplicationLook();
+    SetUpApplicationLanguage(translations);
     InstallQtMessageBox();
     SilenceLibraryReports();
+}
+
+int CMainApp::Run(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    CAppTranslations translations;
+    SetUpPlatform(translations);
 
     CLinuxMidiBackend backend;
     CMainDlg dlg(backend);

@@ -6,6 +6,7 @@
 #include "platform/ButtonBar.h"
 #include "platform/DetectableAutoRepeat.h"
 #include "platform/MessageBox.h"
+#include "platform/Texts.h"
 #include "platform/UpDown.h"
 #include "play/InstrumentNames.h"
 #include "record/TransportMode.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr const char* kToolBarFailedText = "ツールバーの作成に失敗しました。";
+constexpr const char* kToolBarFailedText =
+    PLINKOR_TEXT("Plinkor", "ツールバーの作成に失敗しました。");
 
 // Where start-up places the tool bars, in client pixels.
 constexpr QPoint kToolBarPos(325, 90);

@@ -2,11 +2,12 @@
 #include "app/MainDlg.h"
 
 #include "platform/SaveFileDialog.h"
+#include "platform/Texts.h"
 
 void CMainDlg::OnSave()
 {
     SaveFileRequest request;
-    request.filter = "ｽﾀﾝﾀﾞｰﾄﾞMIDIﾌｧｲﾙ(*.mid)";
+    request.filter = PLINKOR_TEXT("Plinkor", "ｽﾀﾝﾀﾞｰﾄﾞMIDIﾌｧｲﾙ(*.mid)");
     request.defaultSuffix = "mid";
     request.startFolder = m_savePath;
     const std::optional<std::string> path = ChooseSaveFile(this, request);

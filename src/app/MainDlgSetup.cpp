@@ -2,6 +2,7 @@
 #include "app/MainDlg.h"
 
 #include "panels/LcdWnd.h"
+#include "platform/Texts.h"
 #include "record/TransportMode.h"
 #include "settings/PropertySheet.h"
 #include "settings/SettingsFile.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSetupCaption = "設定";
+constexpr const char* kSetupCaption = PLINKOR_TEXT("Plinkor", "設定");
 
 } // namespace
 

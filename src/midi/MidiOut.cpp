@@ -3,13 +3,14 @@
 #include "midi/OpenFailure.h"
 #include "midi/ShortMessage.h"
 #include "platform/MessageBox.h"
+#include "platform/Texts.h"
 
 namespace {
 
 constexpr const char* kMapperName = "MIDI Mapper";
-constexpr const char* kNoDeviceText = "MIDI音源を使用できません。";
+constexpr const char* kNoDeviceText = PLINKOR_TEXT("Plinkor", "MIDI音源を使用できません。");
 constexpr const char* kOpenFailedText =
-    "MIDI音源がすでに使用されているか、その他の理由で使用できません。";
+    PLINKOR_TEXT("Plinkor", "MIDI音源がすでに使用されているか、その他の理由で使用できません。");
 
 // Cuts a UTF-8 text to at most max bytes without splitting a character.
 std::string CutToBytes(std::string text, std::size_t max)

@@ -31,7 +31,8 @@ std::string CRecordingMidiBackend::GetDevName(int id)
 
 int CRecordingMidiBackend::Open(int id, MidiHandle* handle)
 {
-    if (id < -1 || id >= GetNumDevs() || m_failingIds.count(id) || m_open != kNone) return 1;
+    if (m_failingIds.count(id)) return m_failingResult;
+    if (id < -1 || id >= GetNumDevs() || m_open != kNone) return 1;
     m_open = id;
     *handle = HandleOf(id);
     m_calls.push_back({Call::Open, id, 0});

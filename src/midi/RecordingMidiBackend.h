@@ -27,8 +27,10 @@ public:
     int Reset(MidiHandle handle) override;
     int Close(MidiHandle handle) override;
 
-    // Opening these device ids fails, as for a device another program holds.
+    // Opening these device ids fails, as for a device another program holds, with this result
+    // (one of the failures of midi/OpenFailure.h).
     std::set<int> m_failingIds;
+    int m_failingResult = 1;
     std::vector<std::string> m_deviceNames;
     std::vector<Call> m_calls;
 

@@ -1,5 +1,6 @@
 #include "platform/DialogBuilder.h"
 
+#include "platform/QtTexts.h"
 #include "platform/Trackbar.h"
 #include "platform/UpDown.h"
 
@@ -75,7 +76,7 @@ QFont DialogFont(const DialogTemplate& dialogTemplate)
 
 void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& controls)
 {
-    dialog->setWindowTitle(QString::fromUtf8(t.caption));
+    dialog->setWindowTitle(TranslateText(t.caption));
     dialog->setFont(DialogFont(t));
     dialog->setFixedSize(DialogUnitsToPixelsX(t.cx), DialogUnitsToPixelsY(t.cy));
 
@@ -86,7 +87,7 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
     std::vector<QWidget*> groupBoxes;
     for (std::size_t i = 0; i < t.controlCount; ++i) {
         const DialogControl& c = t.controls[i];
-        const QString text = QString::fromUtf8(c.text);
+        const QString text = TranslateText(c.text);
         QRect rect = PixelRect(c);
         QWidget* widget = nullptr;
         if (c.kind != ControlKind::RadioButton) group = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/QtMessageBox.h"
 
 #include "platform/MessageBox.h"
+#include "platform/QtTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,20 +9,18 @@
 
 namespace {
 
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
+// The texts come as the program's source texts (from code without Qt) or already translated
+// (from the window side, where a text is filled in); the translation finds only the former.
 void ShowQtMessageBox(std::string_view text, std::string_view cause)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Plinkor"), FromUtf8(text),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Plinkor"), TranslateText(text),
                     QMessageBox::Ok, QApplication::activeWindow());
     // The cause stays behind the box's "Show Details..." button: the message itself reads as
-    // it always has. A player at a terminal gets the cause there too.
+    // it always has. A player at a terminal gets the cause there too, in the same language.
     if (!cause.empty()) {
-        box.setDetailedText(FromUtf8(cause));
-        PrintCause(cause);
+        const QString shown = TranslateText(cause);
+        box.setDetailedText(shown);
+        PrintCause(shown.toStdString());
     }
     box.exec();
 }

@@ -1,5 +1,7 @@
 #include "platform/SaveFileDialog.h"
 
+#include "platform/QtTexts.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -22,7 +24,7 @@ std::optional<std::string> ChooseSaveFile(QWidget* parent, const SaveFileRequest
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromStdString(request.filter));
+    dialog.setNameFilter(TranslateText(request.filter));
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
     if (!request.startFolder.empty())
         dialog.setDirectory(QString::fromStdString(request.startFolder));

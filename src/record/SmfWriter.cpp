@@ -2,6 +2,7 @@
 
 #include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
+#include "platform/Texts.h"
 #include "record/RecordBuffer.h"
 
 #include <algorithm>
@@ -110,6 +111,6 @@ std::vector<std::uint8_t> BuildSmf(const CRecordBuffer& buffer)
 bool SaveSmf(const std::filesystem::path& path, const CRecordBuffer& buffer)
 {
     if (ReplaceFileContents(path, BuildSmf(buffer))) return true;
-    ShowMessageBox("ファイルの保存に失敗しました。");
+    ShowMessageBox(PLINKOR_TEXT("Plinkor", "ファイルの保存に失敗しました。"));
     return false;
 }

@@ -1,5 +1,7 @@
 #include "res/DialogTemplates.h"
 
+#include "platform/Texts.h"
+
 #include <cstdlib>
 #include <iterator>
 
@@ -49,7 +51,8 @@ constexpr DialogControl kAboutControls[] = {
 };
 
 constexpr DialogTemplate kTemplates[] = {
-    {kIddAbout, "ﾊﾞｰｼﾞｮﾝ情報", 9, kDialogFace, 143, 53, kAboutControls, std::size(kAboutControls)},
+    {kIddAbout, PLINKOR_TEXT("Plinkor", "ﾊﾞｰｼﾞｮﾝ情報"), 9, kDialogFace, 143, 53, kAboutControls,
+     std::size(kAboutControls)},
     {kIddMain, "Plinkor", 9, kDialogFace, 227, 91, kMainControls, std::size(kMainControls)},
 };
 

@@ -1,6 +1,8 @@
 #include "settings/PropertySheet.h"
 
 #include "platform/MessageBox.h"
+#include "platform/QtTexts.h"
+#include "platform/Texts.h"
 #include "settings/IntegerText.h"
 
 #include <QAbstractButton>
@@ -14,12 +16,13 @@
 
 namespace {
 
-constexpr const char* kNotAnIntegerText = "整数を入力してください。";
-constexpr const char* kOutOfRangeText = "%1 から %2 までの整数を入力してください。";
+constexpr const char* kNotAnIntegerText = PLINKOR_TEXT("Plinkor", "整数を入力してください。");
+constexpr const char* kOutOfRangeText =
+    PLINKOR_TEXT("Plinkor", "%1 から %2 までの整数を入力してください。");
 
 constexpr const char* kOkText = "OK";
-constexpr const char* kCancelText = "キャンセル";
-constexpr const char* kApplyText = "適用";
+constexpr const char* kCancelText = PLINKOR_TEXT("Plinkor", "キャンセル");
+constexpr const char* kApplyText = PLINKOR_TEXT("Plinkor", "適用");
 
 // The sheet's buttons and margins, in dialog units.
 constexpr int kButtonWidth = 50;
@@ -113,12 +116,12 @@ bool CPropertyPage::ExchangeInt(int id, int& value, int low, int high, bool save
     }
     const std::optional<int> read = ParseIntegerText(edit->text().toStdString());
     if (!read) {
-        Refuse(id, kNotAnIntegerText);
+        Refuse(id, TranslateText(kNotAnIntegerText).toStdString());
         return false;
     }
     value = *read;
     if (value < low || value > high) {
-        Refuse(id, QString::fromUtf8(kOutOfRangeText).arg(low).arg(high).toStdString());
+        Refuse(id, TranslateText(kOutOfRangeText).arg(low).arg(high).toStdString());
         return false;
     }
     return true;
@@ -137,13 +140,13 @@ CPropertySheet::CPropertySheet(const char* caption, QWidget* owner, int selectPa
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromUtf8(caption));
+    setWindowTitle(TranslateText(caption));
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
-    m_ok = new QPushButton(QString::fromUtf8(kOkText), this);
-    m_cancel = new QPushButton(QString::fromUtf8(kCancelText), this);
-    m_apply = new QPushButton(QString::fromUtf8(kApplyText), this);
+    m_ok = new QPushButton(TranslateText(kOkText), this);
+    m_cancel = new QPushButton(TranslateText(kCancelText), this);
+    m_apply = new QPushButton(TranslateText(kApplyText), this);
     const QSize buttonSize(DialogUnitsToPixelsX(kButtonWidth), DialogUnitsToPixelsY(kButtonHeight));
     for (QPushButton* button : {m_ok, m_cancel, m_apply})
         button->setFixedSize(buttonSize);
@@ -185,7 +188,7 @@ void CPropertySheet::AddPage(CPropertyPage* page)
     if (m_pages.empty()) setFont(DialogFont(page->Template()));
     page->m_sheet = this;
     m_pages.push_back(page);
-    m_tabs->addTab(page, QString::fromUtf8(page->Template().caption));
+    m_tabs->addTab(page, TranslateText(page->Template().caption));
 }
 
 void CPropertySheet::DetachPage(CPropertyPage* page)

@@ -1,6 +1,8 @@
 #include "settings/SetupPage1.h"
 
 #include "panels/LcdWnd.h"
+#include "platform/QtTexts.h"
+#include "platform/Texts.h"
 #include "res/SetupTemplates.h"
 #include "settings/ColorChooser.h"
 #include "settings/SelectFolder.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kSelectFolderTitle = "フォルダを選択してください";
+constexpr const char* kSelectFolderTitle = PLINKOR_TEXT("Plinkor", "フォルダを選択してください");
 
 } // namespace
 
@@ -78,7 +80,9 @@ void CSetupPage1::OnBrowseFolder()
 {
     UpdateData(true);
     std::string chosen;
-    if (SelectFolder(window(), m_strFolder, kSelectFolderTitle, chosen) != kFolderChosen) return;
+    if (SelectFolder(window(), m_strFolder, TranslateText(kSelectFolderTitle).toStdString(),
+                     chosen) != kFolderChosen)
+        return;
     m_strFolder = chosen;
     UpdateData(false);
     SetModified(true);
