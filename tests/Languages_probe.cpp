@@ -155,7 +155,15 @@ void ThenMessage()
 
 void RightClick(QWidget* window)
 {
-    const QPoint at(window->width() - 3, window->height() - 3); // a spot no control covers
+    // The first spot of the window's own client area that no control covers: only a press
+    // there opens the menu.
+    QPoint at;
+    for (int y = 2; y < window->height() && at.isNull(); y += 2)
+        for (int x = 2; x < window->width(); x += 2)
+            if (window->childAt(x, y) == nullptr) {
+                at = QPoint(x, y);
+                break;
+            }
     QMouseEvent press(QEvent::MouseButtonPress, at, window->mapToGlobal(at), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(window, &press);
