@@ -7,6 +7,7 @@
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
 #include "midi/ShortMessage.h"
+#include "support/MainDlgTestAccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,17 +53,19 @@ void BenchPlayback(CMainDlg& dlg, CTimedBackend& backend)
     // A dense take: 8 initial events, then notes 0 to 30 ticks apart, about 20 s at tempo 120.
     std::mt19937 random(42);
     std::uniform_int_distribution<std::uint32_t> gap(0, 30);
-    dlg.m_recBuffer.Begin(dlg.m_record, 0);
-    for (int i = 0; i < 8; ++i) dlg.m_recBuffer.Append(0, PackShortMessage(0xB0, 7, 100));
+    CMainDlgTestAccess::Take(dlg).Begin(dlg.RecordSetup(), 0);
+    for (int i = 0; i < 8; ++i)
+        CMainDlgTestAccess::Take(dlg).Append(0, PackShortMessage(0xB0, 7, 100));
     std::vector<std::uint64_t> ticks(8, 0);
     std::uint64_t tick = 0;
     while (tick < 20 * 240) {
         const std::uint32_t delta = gap(random);
         tick += delta;
-        dlg.m_recBuffer.Append(delta, PackShortMessage(0x90, 60, (ticks.size() & 1) ? 100 : 0));
+        CMainDlgTestAccess::Take(dlg).Append(
+            delta, PackShortMessage(0x90, 60, (ticks.size() & 1) ? 100 : 0));
         ticks.push_back(tick);
     }
-    dlg.m_recBuffer.End();
+    CMainDlgTestAccess::Take(dlg).End();
     backend.m_sent.clear();
 
     const double cpuBefore = CpuSeconds();
@@ -73,7 +76,7 @@ void BenchPlayback(CMainDlg& dlg, CTimedBackend& backend)
     const double cpu = CpuSeconds() - cpuBefore;
 
     std::vector<double> errors;
-    const double msPerTick = 60000.0 / (dlg.m_record.resolution * dlg.m_record.tempo);
+    const double msPerTick = 60000.0 / (dlg.RecordSetup().resolution * dlg.RecordSetup().tempo);
     const std::size_t n = std::min(ticks.size(), backend.m_sent.size());
     for (std::size_t i = 0; i < n; ++i) {
         const double ideal = static_cast<double>(ticks[i]) * msPerTick;
@@ -94,7 +97,7 @@ void BenchPlayback(CMainDlg& dlg, CTimedBackend& backend)
 
 void BenchMetronome(CMainDlg& dlg, CTimedBackend& backend)
 {
-    dlg.m_record.tempo = 240;
+    CMainDlgTestAccess::Record(dlg).tempo = 240;
     backend.m_sent.clear();
     const double cpuBefore = CpuSeconds();
     const Clock::time_point start = Clock::now();
@@ -113,7 +116,7 @@ void BenchMetronome(CMainDlg& dlg, CTimedBackend& backend)
     for (const auto& sent : backend.m_sent) {
         if (ShortMessageStatus(sent.message) != 0x99) continue;
         ++beat;
-        const double ideal = beat * 60000.0 / dlg.m_record.tempo;
+        const double ideal = beat * 60000.0 / dlg.RecordSetup().tempo;
         errors.push_back(std::chrono::duration<double, std::milli>(sent.at - start).count() - ideal);
     }
     PrintSpread("metronome click error against the beat grid (tempo 240)", errors, "ms");

@@ -3,14 +3,15 @@
 // at the larger size. The pictures come from HighDensity_shot, run at factor 2; this program
 // itself runs at factor 1 and makes the same windows to compare with.
 #include "app/AboutDlg.h"
-#include "settings/PropertySheet.h"
-#include "settings/SetupPage1.h"
-#include "settings/SetupPage2.h"
 #include "panels/KeyWnd.h"
 #include "panels/LcdWnd.h"
 #include "platform/ButtonBar.h"
 #include "res/Pictures.h"
+#include "settings/PropertySheet.h"
+#include "settings/SetupPage1.h"
+#include "settings/SetupPage2.h"
 #include "support/MainDlgFixture.h"
+#include "support/MainDlgTestAccess.h"
 
 #include <QApplication>
 #include <QImage>
@@ -90,7 +91,7 @@ protected:
         ASSERT_EQ(s_exitStatus, 0) << "HighDensity_shot failed";
         Start();
         for (int slot : {0, 2, 4, 15, 19})
-            m_dlg->m_keyState.keys[slot] = 1;
+            CMainDlgTestAccess::HeldKeys(*m_dlg).keys[slot] = 1;
         m_small = Grab(*m_dlg);
         m_big = Shot("main-window.png");
         ASSERT_EQ(m_small.size(), QSize(397, 136));
@@ -213,8 +214,8 @@ TEST_F(HighDensity, AboutBoxScalesAsAWholeAndItsIconStaysCrisp)
 TEST_F(HighDensity, SetupSheetScalesAsAWhole)
 {
     CPropertySheet sheet("設定", m_dlg.get(), 0);
-    CSetupPage1 general(m_dlg->LcdWnd(), m_dlg->m_savePath);
-    CSetupPage2 recording(m_dlg->m_record);
+    CSetupPage1 general(m_dlg->LcdWnd(), CMainDlgTestAccess::SavePath(*m_dlg));
+    CSetupPage2 recording(CMainDlgTestAccess::Record(*m_dlg));
     sheet.AddPage(&general);
     sheet.AddPage(&recording);
     const QImage smallGeneral = Grab(sheet);

@@ -4,6 +4,7 @@
 #include "platform/UpDown.h"
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
+#include "support/MainDlgTestAccess.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,13 +100,14 @@ TEST_F(KeyRoutingTest, EveryPlayingKeySendsItsNoteAndSetsItsSlotWithoutReachingT
     for (const PlayingKeyCase& k : kPlayingKeys) {
         Press(k.keycode);
         EXPECT_THAT(TakeMessages(), ElementsAre(Note(k.baseNote, 100))) << k.name;
-        EXPECT_EQ(m_dlg->m_keyState.keys[k.slot], 1) << k.name;
+        EXPECT_EQ(m_dlg->HeldKeys().keys[k.slot], 1) << k.name;
         Release(k.keycode);
         EXPECT_THAT(TakeMessages(), ElementsAre(Note(k.baseNote, 0))) << k.name;
-        EXPECT_EQ(m_dlg->m_keyState.keys[k.slot], 0) << k.name;
+        EXPECT_EQ(m_dlg->HeldKeys().keys[k.slot], 0) << k.name;
     }
     EXPECT_EQ(m_bankBox->text(), "0") << "no playing key types into the box";
-    for (int slot : {17, 21, 24, 28}) EXPECT_EQ(m_dlg->m_keyState.keys[slot], 0);
+    for (int slot : {17, 21, 24, 28})
+        EXPECT_EQ(m_dlg->HeldKeys().keys[slot], 0);
 }
 
 TEST_F(KeyRoutingTest, KeysPlayWhileAListHasTheFocus)
@@ -127,7 +129,8 @@ TEST_F(KeyRoutingTest, GapKeysAreSwallowedBothWays)
     }
     EXPECT_THAT(TakeMessages(), IsEmpty());
     EXPECT_EQ(m_bankBox->text(), "0");
-    for (std::uint8_t key : m_dlg->m_keyState.keys) EXPECT_EQ(key, 0);
+    for (std::uint8_t key : m_dlg->HeldKeys().keys)
+        EXPECT_EQ(key, 0);
 }
 
 TEST_F(KeyRoutingTest, KeypadDigitsStillReachTheBankBox)
@@ -156,14 +159,14 @@ TEST_F(KeyRoutingTest, AutoRepeatIsSwallowedForEveryKey)
         Key(QEvent::KeyRelease, 52, Qt::Key_Z, "z", Qt::NoModifier, true);
         Key(QEvent::KeyPress, 52, Qt::Key_Z, "z", Qt::NoModifier, true);
     }
-    EXPECT_EQ(m_dlg->m_keyState.keys[0], 1);
+    EXPECT_EQ(m_dlg->HeldKeys().keys[0], 1);
     Release(52);
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), Note(48, 0)));
 
     // A repeated keypad key changes the octave once only.
     Key(QEvent::KeyPress, 86, Qt::Key_Plus, "+", Qt::KeypadModifier);
     Key(QEvent::KeyPress, 86, Qt::Key_Plus, "+", Qt::KeypadModifier, true);
-    EXPECT_EQ(m_dlg->m_octave, 1);
+    EXPECT_EQ(m_dlg->Octave(), 1);
     // And a repeated key that the hook leaves alone does not reach the box either.
     Key(QEvent::KeyPress, 87, Qt::Key_1, "1", Qt::KeypadModifier, true);
     EXPECT_EQ(m_bankBox->text(), "0");
@@ -179,7 +182,7 @@ TEST_F(KeyRoutingTest, ShiftAndCtrlAreNotExaminedButAltLeavesKeysAlone)
     Key(QEvent::KeyPress, 52, Qt::Key_Z, "", Qt::AltModifier);
     Key(QEvent::KeyRelease, 52, Qt::Key_Z, "", Qt::AltModifier);
     EXPECT_THAT(TakeMessages(), IsEmpty());
-    EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
+    EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0);
 }
 
 TEST_F(KeyRoutingTest, OctaveButtonsAndKeypadShiftTheNotes)
@@ -193,18 +196,18 @@ TEST_F(KeyRoutingTest, OctaveButtonsAndKeypadShiftTheNotes)
     }
     // At "-2" the keypad minus changes nothing and sends nothing.
     Key(QEvent::KeyPress, 82, Qt::Key_Minus, "-", Qt::KeypadModifier);
-    EXPECT_EQ(m_dlg->m_octave, 4);
+    EXPECT_EQ(m_dlg->Octave(), 4);
     EXPECT_THAT(TakeMessages(), IsEmpty());
     // The keypad plus goes up one step at a time, sending All Sound Off, to "+2" and no further.
     for (int expected = 3; expected >= 0; --expected) {
         Key(QEvent::KeyPress, 86, Qt::Key_Plus, "+", Qt::KeypadModifier);
         Key(QEvent::KeyRelease, 86, Qt::Key_Plus, "+", Qt::KeypadModifier);
-        EXPECT_EQ(m_dlg->m_octave, expected);
+        EXPECT_EQ(m_dlg->Octave(), expected);
         EXPECT_EQ(m_dlg->Controls().CheckedRadioIndex(kIdcOctave0), expected);
         EXPECT_THAT(TakeMessages(), ElementsAre(0x000078B0u));
     }
     Key(QEvent::KeyPress, 86, Qt::Key_Plus, "+", Qt::KeypadModifier);
-    EXPECT_EQ(m_dlg->m_octave, 0);
+    EXPECT_EQ(m_dlg->Octave(), 0);
     EXPECT_THAT(TakeMessages(), IsEmpty());
     EXPECT_EQ(m_bankBox->text(), "0");
 }
@@ -213,12 +216,12 @@ TEST_F(KeyRoutingTest, NoteRangeEndsNeedNoClamping)
 {
     SetOctave(0);
     m_dlg->Controls().Get<CUpDown>(kIdcShift)->SetPos(12);
-    m_dlg->m_voice.keyShift = 12;
+    CMainDlgTestAccess::Voice(*m_dlg).keyShift = 12;
     Press(132); // yen
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(109, 100)));
     Release(132);
     SetOctave(4);
-    m_dlg->m_voice.keyShift = -12;
+    CMainDlgTestAccess::Voice(*m_dlg).keyShift = -12;
     Press(52); // Z
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(12, 100)));
     Release(52);
@@ -228,9 +231,9 @@ TEST_F(KeyRoutingTest, VelocityIsReadFromItsUpDownAtEachPress)
 {
     m_dlg->Controls().Get<CUpDown>(kIdcVelocity)->SetPos(64);
     Press(52);
-    EXPECT_EQ(m_dlg->m_voice.velocity, 64);
+    EXPECT_EQ(m_dlg->Voice().velocity, 64);
     Release(52);
-    EXPECT_EQ(m_dlg->m_voice.velocity, 0);
+    EXPECT_EQ(m_dlg->Voice().velocity, 0);
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 64), Note(48, 0)));
 }
 
@@ -250,7 +253,7 @@ TEST_F(KeyRoutingTest, QAndVShareTheirNoteAndSlot)
     Press(24); // Q
     Press(55); // V
     Release(24);
-    EXPECT_EQ(m_dlg->m_keyState.keys[3], 0) << "the slot clears though V is still held";
+    EXPECT_EQ(m_dlg->HeldKeys().keys[3], 0) << "the slot clears though V is still held";
     Release(55);
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(53, 100), Note(53, 100), Note(53, 0), Note(53, 0)));
 }
@@ -269,8 +272,8 @@ TEST_F(KeyRoutingTest, LosingActivationReleasesEveryHeldKey)
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_THAT(std::vector(sent.begin() + 2, sent.end()),
                 UnorderedElementsAre(Note(48, 0), Note(49, 0)));
-    EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
-    EXPECT_EQ(m_dlg->m_keyState.keys[15], 0);
+    EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0);
+    EXPECT_EQ(m_dlg->HeldKeys().keys[15], 0);
     // Their key-ups, should they arrive later, send nothing more.
     ShowWithFocus(m_bankBox);
     Release(52);
@@ -286,5 +289,6 @@ TEST_F(KeyRoutingTest, AllNotesOffSilencesEveryChannelAndClearsTheSlots)
     std::vector<std::uint32_t> expected;
     for (int channel0 = 0; channel0 < 16; ++channel0) expected.push_back(0x78B0u + channel0);
     EXPECT_EQ(TakeMessages(), expected);
-    for (std::uint8_t key : m_dlg->m_keyState.keys) EXPECT_EQ(key, 0);
+    for (std::uint8_t key : m_dlg->HeldKeys().keys)
+        EXPECT_EQ(key, 0);
 }

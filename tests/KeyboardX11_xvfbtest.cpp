@@ -36,7 +36,7 @@ TEST_F(KeyboardX11Test, AHeldKeySendsOneNoteOnAndOneRelease)
     // Held for longer than the server's auto-repeat delay.
     XdoTool({"keydown", "52", "sleep", "1.5", "keyup", "52"});
     EXPECT_THAT(m_backend.Messages(), ElementsAre(0x00643090u, 0x00003090u));
-    EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
+    EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0);
     EXPECT_EQ(m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->text(), "0");
 }
 

@@ -3,6 +3,7 @@
 #include "panels/KeyWnd.h"
 #include "panels/LcdWnd.h"
 #include "support/MainDlgFixture.h"
+#include "support/MainDlgTestAccess.h"
 #include "support/UserInput.h"
 
 #include <QImage>
@@ -120,7 +121,7 @@ TEST_F(MainDlgPanelsTest, LeftPressPlaysTheKeyAndShowsItsSquare)
     Press({5, 30});
     EXPECT_THAT(TakeHanded(), ElementsAre(Handed{KeyMessage::kKeyDown, 90}));
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100)));
-    EXPECT_EQ(m_dlg->m_keyState.keys[0], 1);
+    EXPECT_EQ(m_dlg->HeldKeys().keys[0], 1);
     EXPECT_TRUE(KeyWndRepainted());
     QImage picture = KeyWndPicture();
     // The square covers (3, 35) to (9, 41) of white key 0, and nothing beside it.
@@ -132,21 +133,21 @@ TEST_F(MainDlgPanelsTest, LeftPressPlaysTheKeyAndShowsItsSquare)
     Release({5, 30});
     EXPECT_THAT(TakeHanded(), ElementsAre(Handed{KeyMessage::kKeyUp, 90}));
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 0)));
-    EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
+    EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0);
     EXPECT_TRUE(KeyWndRepainted());
     EXPECT_EQ(KeyWndPicture().pixel(3, 35), kWhite);
 }
 
 TEST_F(MainDlgPanelsTest, BlackKeysPlayWithTheShiftsOfTheWindow)
 {
-    m_dlg->m_voice.keyShift = 2;
+    CMainDlgTestAccess::Voice(*m_dlg).keyShift = 2;
     Press({10, 20}); // the black key of S, note 49
     Release({10, 20});
     Press({178, 10}); // the cut-off black key, note 73
     Release({178, 10});
     EXPECT_THAT(TakeMessages(),
                 ElementsAre(Note(51, 100), Note(51, 0), Note(75, 100), Note(75, 0)));
-    for (std::uint8_t key : m_dlg->m_keyState.keys)
+    for (std::uint8_t key : m_dlg->HeldKeys().keys)
         EXPECT_EQ(key, 0);
 }
 
@@ -159,7 +160,7 @@ TEST_F(MainDlgPanelsTest, DragToAnotherKeyEndsTheFirstKeyOnly)
     EXPECT_THAT(TakeHanded(),
                 ElementsAre(Handed{KeyMessage::kKeyDown, 90}, Handed{KeyMessage::kKeyUp, 90}));
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), Note(48, 0)));
-    for (std::uint8_t key : m_dlg->m_keyState.keys)
+    for (std::uint8_t key : m_dlg->HeldKeys().keys)
         EXPECT_EQ(key, 0);
 }
 
@@ -182,7 +183,7 @@ TEST_F(MainDlgPanelsTest, PressOnNoKeyHandsCodeZeroAndSoundsNothing)
     SendMouse(m_keyWnd, QEvent::MouseButtonDblClick, Qt::LeftButton, {5, 30}, Qt::LeftButton);
     Release({5, 30});
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), Note(48, 0)));
-    for (std::uint8_t key : m_dlg->m_keyState.keys)
+    for (std::uint8_t key : m_dlg->HeldKeys().keys)
         EXPECT_EQ(key, 0);
 }
 

@@ -44,7 +44,7 @@ TEST_F(MainDlgFixture, StartsWithTheInitialVoiceAndSendsItInOrder)
     EXPECT_THAT(m_backend.Messages(), ElementsAreArray(expected));
     EXPECT_EQ(m_backend.OpenDevice(), -1) << "position 0, the mapper";
 
-    const VoiceSettings& v = m_dlg->m_voice;
+    const VoiceSettings& v = m_dlg->Voice();
     EXPECT_EQ(v.channel, 1);
     EXPECT_EQ(v.program, 1);
     EXPECT_EQ(v.bankMsb, 0);
@@ -56,14 +56,14 @@ TEST_F(MainDlgFixture, StartsWithTheInitialVoiceAndSendsItInOrder)
     EXPECT_EQ(v.chorus, 0);
     EXPECT_EQ(v.pitchBend, 8192);
     EXPECT_EQ(v.keyShift, 0);
-    EXPECT_EQ(m_dlg->m_octave, 2);
-    EXPECT_EQ(m_dlg->m_deviceIndex, 0);
-    EXPECT_EQ(m_dlg->m_lcdColor, 0x0080FFu);
-    EXPECT_EQ(m_dlg->m_savePath, "");
-    EXPECT_EQ(m_dlg->m_iniPath, m_dir.File("Plinkor.ini"));
-    EXPECT_EQ(m_dlg->m_record.tempo, 120);
-    EXPECT_EQ(m_dlg->m_record.beatsPerBar, 4);
-    EXPECT_EQ(m_dlg->m_record.resolution, 120);
+    EXPECT_EQ(m_dlg->Octave(), 2);
+    EXPECT_EQ(m_dlg->DeviceIndex(), 0);
+    EXPECT_EQ(m_dlg->LcdColor(), 0x0080FFu);
+    EXPECT_EQ(m_dlg->SavePath(), "");
+    EXPECT_EQ(m_dlg->SettingsPath(), m_dir.File("Plinkor.ini"));
+    EXPECT_EQ(m_dlg->RecordSetup().tempo, 120);
+    EXPECT_EQ(m_dlg->RecordSetup().beatsPerBar, 4);
+    EXPECT_EQ(m_dlg->RecordSetup().resolution, 120);
 
     const CDialogControls& c = m_dlg->Controls();
     EXPECT_EQ(c.CheckedRadioIndex(kIdcOctave0), 2) << "\" 0\" is checked";
@@ -156,7 +156,7 @@ TEST_F(MainDlgFixture, StoredDeviceBeyondTheListGivesTheMapper)
         CMainDlg dlg(backend);
         ASSERT_TRUE(dlg.OnInitDialog());
         EXPECT_FALSE(dlg.EndRequested()) << stored;
-        EXPECT_EQ(dlg.m_deviceIndex, 0) << stored;
+        EXPECT_EQ(dlg.DeviceIndex(), 0) << stored;
         EXPECT_EQ(backend.OpenDevice(), -1) << stored;
         EXPECT_EQ(dlg.Controls().Get<QComboBox>(kIdcDevice)->currentIndex(), 0) << stored;
     }

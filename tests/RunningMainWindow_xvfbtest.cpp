@@ -7,6 +7,7 @@
 #include "res/DialogTemplates.h"
 #include "support/ChildProcess.h"
 #include "support/MainDlgFixture.h"
+#include "support/MainDlgTestAccess.h"
 #include "support/WindowManager.h"
 #include "support/XWindowTools.h"
 
@@ -204,10 +205,10 @@ TEST_F(RunningMainWindowTest, ThePinKeepsTheWindowAboveOthersAndTheNextClickRele
 TEST_F(RunningMainWindowTest, EnterAndEscapeDoNothingWhileATakePlays)
 {
     // A take whose second note lies far ahead: the clock the test holds still keeps it playing.
-    m_dlg->m_recBuffer.Begin(m_dlg->m_record, 0);
-    m_dlg->m_recBuffer.Append(0, Note(60, 100));
-    m_dlg->m_recBuffer.Append(480, Note(60, 0));
-    m_dlg->m_recBuffer.End();
+    CMainDlgTestAccess::Take(*m_dlg).Begin(m_dlg->RecordSetup(), 0);
+    CMainDlgTestAccess::Take(*m_dlg).Append(0, Note(60, 100));
+    CMainDlgTestAccess::Take(*m_dlg).Append(480, Note(60, 0));
+    CMainDlgTestAccess::Take(*m_dlg).End();
     RunModal([&] {
         m_dlg->OnPlay();
         ASSERT_EQ(m_dlg->GetTransportMode(), kTransportPlaying);
@@ -220,7 +221,7 @@ TEST_F(RunningMainWindowTest, EnterAndEscapeDoNothingWhileATakePlays)
         ASSERT_FALSE(m_ended) << "a key ended the window";
         EXPECT_TRUE(m_dlg->isVisible());
         EXPECT_EQ(m_dlg->GetTransportMode(), kTransportPlaying) << "the take plays on";
-        EXPECT_EQ(m_dlg->m_recBuffer.Count(), 2u);
+        EXPECT_EQ(m_dlg->Take().Count(), 2u);
         for (std::uint32_t message : TakeMessages())
             EXPECT_NE(message & 0xF0u, 0xE0u) << "Enter pressed the pitch-reset button";
         EXPECT_FALSE(PortReset());
@@ -246,7 +247,7 @@ TEST_F(RunningMainWindowTest, KeysGoToTheHookWhileAListIsDroppedDown)
                                                     Note(58, 0), Note(58, 100), Note(58, 0)))
                 << id;
             EXPECT_EQ(list->currentIndex(), 0) << "no key picked an item";
-            EXPECT_EQ(m_dlg->m_keyState.keys[0], 0) << "Z's marker is gone";
+            EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0) << "Z's marker is gone";
             list->hidePopup();
             QApplication::processEvents();
         }
@@ -282,7 +283,7 @@ TEST_F(RunningMainWindowTest, WhileTheMenuIsOpenItTakesTheKeysButAHeldKeysReleas
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Esc closed the menu";
         EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), Note(48, 0)))
             << "X plays nothing while the menu is open; Z's release ends its note";
-        EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
+        EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0);
     });
 }
 
@@ -303,7 +304,7 @@ TEST_F(RunningMainWindowTest, AHeldKeyRepeatsAsNothingAndItsReleaseGoesOutTheMom
             QApplication::processEvents();
         ASSERT_TRUE(spy.Seen());
         EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 0)));
-        EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
+        EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0);
     });
 }
 
@@ -317,7 +318,7 @@ TEST_F(RunningMainWindowTest, TheMouseOnThePictureKeepsItsNoteApartFromAHeldKey)
                       {"mousedown", "1", "sleep", "0.1", "mouseup", "1", "keyup", "52"}}));
         EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), kAllSoundOff, Note(60, 100),
                                                 Note(60, 0), Note(48, 0)));
-        for (std::uint8_t key : m_dlg->m_keyState.keys)
+        for (std::uint8_t key : m_dlg->HeldKeys().keys)
             EXPECT_EQ(key, 0);
     });
 }

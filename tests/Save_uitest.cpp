@@ -1,8 +1,9 @@
 // The save command: the dialog's request, a cancel, a save read back by mido, a failure.
-#include "platform/SaveFileDialog.h"
 #include "platform/KeyMessage.h"
+#include "platform/SaveFileDialog.h"
 #include "support/ChildProcess.h"
 #include "support/MainDlgFixture.h"
+#include "support/MainDlgTestAccess.h"
 
 #include <gmock/gmock.h>
 
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(SaveTest, TheDialogAsksForAMidiFileInTheDefaultFolderAndCancelWritesNothing)
 {
-    m_dlg->m_savePath = m_dir.Path().string();
+    CMainDlgTestAccess::SavePath(*m_dlg) = m_dir.Path().string();
     Answer(std::nullopt);
     m_dlg->OnSave();
     ASSERT_EQ(m_requests.size(), 1u);

@@ -100,8 +100,8 @@ TEST_F(SetupSheetTest, StopsARunningTakeOrPlaybackBeforeTheSheetOpens)
     CLcdWnd* lcd = m_dlg->LcdWnd();
     // A take being recorded, then one being played.
     m_dlg->OnRecord();
-    for (int beat = 0; beat <= m_dlg->m_record.beatsPerBar; ++beat) {
-        m_clock.Advance(60.0 / m_dlg->m_record.tempo);
+    for (int beat = 0; beat <= m_dlg->RecordSetup().beatsPerBar; ++beat) {
+        m_clock.Advance(60.0 / m_dlg->RecordSetup().tempo);
         m_dlg->OnTimer(1);
     }
     m_clock.Advance(1.0);
@@ -171,7 +171,7 @@ TEST_F(SetupSheetTest, OkWritesThePresetColoursAsTheirNumbers)
             Control<QRadioButton>(sheet, 0, c.radio)->click();
             sheet.OkButton()->click();
         });
-        EXPECT_EQ(m_dlg->m_lcdColor, c.color);
+        EXPECT_EQ(m_dlg->LcdColor(), c.color);
         EXPECT_EQ(m_dlg->LcdWnd()->BackColor(), c.color);
         CProfileFile file(m_dir.File("Plinkor.ini"));
         ASSERT_TRUE(file.Load());
@@ -204,7 +204,7 @@ TEST_F(SetupSheetTest, CancelKeepsTheColourOfTheLastApply)
             sheet.CancelButton()->click();
         });
         EXPECT_EQ(m_dlg->LcdWnd()->BackColor(), c.kept);
-        EXPECT_EQ(m_dlg->m_lcdColor, c.kept);
+        EXPECT_EQ(m_dlg->LcdColor(), c.kept);
         CProfileFile file(m_dir.File("Plinkor.ini"));
         ASSERT_TRUE(file.Load());
         EXPECT_EQ(file.GetString("General", "DispColor", ""), c.written);
@@ -229,7 +229,7 @@ TEST_F(SetupSheetTest, EscAndTheCloseBoxApplyNothing)
             }
         });
         EXPECT_EQ(m_dlg->LcdWnd()->BackColor(), 0x0080FFu);
-        EXPECT_EQ(m_dlg->m_record.tempo, 120);
+        EXPECT_EQ(m_dlg->RecordSetup().tempo, 120);
     }
 }
 
@@ -244,8 +244,8 @@ TEST_F(SetupSheetTest, OkAppliesAShownPageThatIsNoLongerShown)
         Control<QRadioButton>(sheet, 0, kIdcGreen)->click();
         sheet.OkButton()->click();
     });
-    EXPECT_EQ(m_dlg->m_record.tempo, 90);
-    EXPECT_EQ(m_dlg->m_lcdColor, 0x1EDCB4u);
+    EXPECT_EQ(m_dlg->RecordSetup().tempo, 90);
+    EXPECT_EQ(m_dlg->LcdColor(), 0x1EDCB4u);
     CProfileFile file(m_dir.File("Plinkor.ini"));
     ASSERT_TRUE(file.Load());
     EXPECT_EQ(file.GetInt("Record", "Temp", 0), 90);
@@ -264,8 +264,8 @@ TEST_F(SetupSheetTest, ValuesTypedThenCancelledAreLostAndAppliedOnesStay)
             if (applyFirst) sheet.ApplyButton()->click();
             sheet.CancelButton()->click();
         });
-        EXPECT_EQ(m_dlg->m_record.tempo, applyFirst ? 90 : 120);
-        EXPECT_EQ(m_dlg->m_record.beatsPerBar, applyFirst ? 3 : 4);
+        EXPECT_EQ(m_dlg->RecordSetup().tempo, applyFirst ? 90 : 120);
+        EXPECT_EQ(m_dlg->RecordSetup().beatsPerBar, applyFirst ? 3 : 4);
         CProfileFile file(m_dir.File("Plinkor.ini"));
         ASSERT_TRUE(file.Load());
         EXPECT_EQ(file.GetInt("Record", "Temp", 0), applyFirst ? 90 : 120);
@@ -282,8 +282,8 @@ TEST_F(SetupSheetTest, ClickedMetronomeBoxesSurviveCancel)
         Control<QCheckBox>(sheet, 1, kIdcMetroOff)->click();
         sheet.CancelButton()->click();
     });
-    EXPECT_EQ(m_dlg->m_record.metroOff, 1);
-    EXPECT_EQ(m_dlg->m_record.accentOn, 0);
+    EXPECT_EQ(m_dlg->RecordSetup().metroOff, 1);
+    EXPECT_EQ(m_dlg->RecordSetup().accentOn, 0);
     CProfileFile file(m_dir.File("Plinkor.ini"));
     ASSERT_TRUE(file.Load());
     EXPECT_EQ(file.GetInt("Record", "MetroOff", -1), 1);
@@ -329,7 +329,7 @@ TEST_F(SetupSheetTest, CancelKeepsTheFolderThePageLastRead)
             c.act(sheet);
             sheet.CancelButton()->click();
         });
-        EXPECT_EQ(m_dlg->m_savePath, c.kept);
+        EXPECT_EQ(m_dlg->SavePath(), c.kept);
         CProfileFile file(m_dir.File("Plinkor.ini"));
         ASSERT_TRUE(file.Load());
         EXPECT_EQ(file.GetString("General", "Path", "?"), c.kept);
@@ -348,7 +348,7 @@ TEST_F(SetupSheetTest, AFolderTooLongIsCutToWholeCharacters)
         EXPECT_EQ(General(sheet).m_strFolder, folder) << "the page takes any length";
     });
     const std::string cut = folder.substr(0, 1 + 84 * 3); // 253 bytes; 256 would split a character
-    EXPECT_EQ(m_dlg->m_savePath, cut);
+    EXPECT_EQ(m_dlg->SavePath(), cut);
     CProfileFile file(m_dir.File("Plinkor.ini"));
     ASSERT_TRUE(file.Load());
     EXPECT_EQ(file.GetString("General", "Path", ""), cut);

@@ -4,6 +4,7 @@
 #include "platform/KeyMessage.h"
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
+#include "support/MainDlgTestAccess.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -36,7 +37,7 @@ protected:
         m_backend.Clear();
         return messages;
     }
-    double Period() const { return 60.0 / m_dlg->m_record.tempo; }
+    double Period() const { return 60.0 / m_dlg->RecordSetup().tempo; }
     // Moves to the next beat and lets beat timer 1 fire.
     void Beat()
     {
@@ -52,7 +53,8 @@ protected:
     void RecordTake(const std::vector<std::pair<double, bool>>& zPresses, double length)
     {
         m_dlg->OnRecord();
-        for (int i = 0; i <= m_dlg->m_record.beatsPerBar; ++i) Beat(); // count-in and downbeat
+        for (int i = 0; i <= m_dlg->RecordSetup().beatsPerBar; ++i)
+            Beat(); // count-in and downbeat
         double at = 0;
         for (auto [when, down] : zPresses) {
             m_clock.Advance(when - at);
@@ -95,7 +97,7 @@ TEST_F(TransportTest, TheMetronomeCountsInOneBarAndTheTakeBeginsOnTheDownbeat)
             SetUp();
         }
         first = false;
-        RecordSettings& r = m_dlg->m_record;
+        RecordSettings& r = CMainDlgTestAccess::Record(*m_dlg);
         r.beatsPerBar = static_cast<std::int8_t>(c.beatsPerBar);
         r.accentOn = c.accentOn;
         r.accentNote = static_cast<std::int8_t>(c.accentNote);
@@ -126,15 +128,16 @@ TEST_F(TransportTest, TheMetronomeCountsInOneBarAndTheTakeBeginsOnTheDownbeat)
             }
             const int bar = tick <= c.beatsPerBar ? 0 : 1 + (tick - 1 - c.beatsPerBar) / c.beatsPerBar;
             EXPECT_EQ(r.bar, bar) << c.name << " tick " << tick;
-            EXPECT_EQ(m_dlg->m_recBuffer.Recorded(), tick > c.beatsPerBar) << c.name << " tick " << tick;
+            EXPECT_EQ(m_dlg->Take().Recorded(), tick > c.beatsPerBar) << c.name << " tick " << tick;
             if (tick == c.beatsPerBar + 1) {
                 // The take's tick zero is the downbeat's exact due time.
                 const std::int64_t downbeat =
                     start + static_cast<std::int64_t>(tick * Period() * CManualClock::kFrequency);
-                EXPECT_NEAR(static_cast<double>(m_dlg->m_recBuffer.TickZero()),
-                            static_cast<double>(downbeat), 1.0) << c.name;
-                EXPECT_EQ(m_dlg->m_recBuffer.Snapshot().bar, 1);
-                EXPECT_EQ(m_dlg->m_recBuffer.Snapshot().beat, 1);
+                EXPECT_NEAR(static_cast<double>(m_dlg->Take().TickZero()),
+                            static_cast<double>(downbeat), 1.0)
+                    << c.name;
+                EXPECT_EQ(m_dlg->Take().Snapshot().bar, 1);
+                EXPECT_EQ(m_dlg->Take().Snapshot().beat, 1);
             }
         }
         m_dlg->OnStop();
@@ -143,10 +146,10 @@ TEST_F(TransportTest, TheMetronomeCountsInOneBarAndTheTakeBeginsOnTheDownbeat)
 
 TEST_F(TransportTest, TheTakeStartsWithTheVoiceAsEightEventsAtDeltaZero)
 {
-    m_dlg->m_voice = VoiceSettings{3, 41, 5, 7, 100, 90, 20, 30, 100, 0x1234, 0};
+    CMainDlgTestAccess::Voice(*m_dlg) = VoiceSettings{3, 41, 5, 7, 100, 90, 20, 30, 100, 0x1234, 0};
     m_dlg->OnRecord();
     for (int i = 0; i <= 4; ++i) Beat();
-    std::vector<RecordedEvent> events(m_dlg->m_recBuffer.Events().begin(), m_dlg->m_recBuffer.Events().end());
+    std::vector<RecordedEvent> events(m_dlg->Take().Events().begin(), m_dlg->Take().Events().end());
     ASSERT_EQ(events.size(), 8u);
     const std::uint8_t expected[8][3] = {{0xC2, 40, 0},  {0xB2, 0, 5},   {0xB2, 32, 7},
                                          {0xB2, 7, 90},  {0xB2, 10, 100}, {0xB2, 91, 20},
@@ -171,7 +174,7 @@ TEST_F(TransportTest, KeysAndControlsAreTimedFromTheDownbeat)
     Key('Z', false);
     m_clock.Advance(0.1);
     m_dlg->OnPitchReset();
-    const auto events = m_dlg->m_recBuffer.Events();
+    const auto events = m_dlg->Take().Events();
     ASSERT_EQ(events.size(), 11u);
     EXPECT_EQ(events[8].delta, 120u) << "0.5 s at tempo 120";
     EXPECT_EQ(events[8].status, 0x90);
@@ -186,18 +189,18 @@ TEST_F(TransportTest, KeysAndControlsAreTimedFromTheDownbeat)
     Key('Z', true);
     m_dlg->OnRecord();
     Key('Z', false);
-    EXPECT_EQ(m_dlg->m_recBuffer.Events().size(), 11u);
+    EXPECT_EQ(m_dlg->Take().Events().size(), 11u);
 }
 
 TEST_F(TransportTest, DoubleSpeedHalvesTheTicks)
 {
-    m_dlg->m_record.doubleSpeed = 1;
+    CMainDlgTestAccess::Record(*m_dlg).doubleSpeed = 1;
     m_dlg->OnRecord();
     for (int i = 0; i <= 4; ++i) Beat();
     m_clock.Advance(0.5);
     Key('Z', true);
-    ASSERT_EQ(m_dlg->m_recBuffer.Events().size(), 9u);
-    EXPECT_EQ(m_dlg->m_recBuffer.Events()[8].delta, 60u);
+    ASSERT_EQ(m_dlg->Take().Events().size(), 9u);
+    EXPECT_EQ(m_dlg->Take().Events()[8].delta, 60u);
 }
 
 TEST_F(TransportTest, ButtonsFollowTheTransportState)
@@ -220,8 +223,8 @@ TEST_F(TransportTest, ButtonsFollowTheTransportState)
     m_dlg->OnPlay();
     EXPECT_EQ(m_dlg->GetTransportMode(), 2);
     EXPECT_EQ(Buttons(), (B{false, false, false})) << "playing";
-    EXPECT_EQ(m_dlg->m_record.bar, 1);
-    EXPECT_EQ(m_dlg->m_record.beat, 1);
+    EXPECT_EQ(m_dlg->RecordSetup().bar, 1);
+    EXPECT_EQ(m_dlg->RecordSetup().beat, 1);
     m_dlg->OnStop();
     EXPECT_EQ(Buttons(), (B{true, true, true})) << "stop re-enables at once";
     EXPECT_EQ(m_dlg->GetTransportMode(), 0);
@@ -241,7 +244,7 @@ TEST_F(TransportTest, F5F6AndF7ReachTheTransportAsTheirButtonsAllow)
     m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 117, 1}); // F6: record
     EXPECT_EQ(m_dlg->GetTransportMode(), 1);
     m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 117, 1}); // F6 again: record is disabled
-    EXPECT_EQ(m_dlg->m_record.bar, 0);
+    EXPECT_EQ(m_dlg->RecordSetup().bar, 0);
     for (int i = 0; i <= 4; ++i) Beat();
     m_clock.Advance(0.5);
     Key('Z', true);
@@ -290,7 +293,7 @@ TEST_F(TransportTest, PlaybackFollowsTheLiveTempo)
 {
     RecordTake({{1.0, true}, {2.0, false}}, 3.0); // recorded at tempo 120
     for (int tempo : {60, 240, 120}) {
-        m_dlg->m_record.tempo = tempo;
+        CMainDlgTestAccess::Record(*m_dlg).tempo = tempo;
         m_dlg->OnPlay();
         Take();
         const double scale = 120.0 / tempo;
@@ -311,7 +314,7 @@ TEST_F(TransportTest, PlaybackFollowsTheLiveTempo)
 
 TEST_F(TransportTest, ADoubleSpeedTakePlaysTwiceAsFast)
 {
-    m_dlg->m_record.doubleSpeed = 1;
+    CMainDlgTestAccess::Record(*m_dlg).doubleSpeed = 1;
     RecordTake({{1.0, true}}, 2.0);
     m_dlg->OnPlay();
     Take();
@@ -323,7 +326,7 @@ TEST_F(TransportTest, ADoubleSpeedTakePlaysTwiceAsFast)
 TEST_F(TransportTest, ATwentyMinutePauseIsWaitedOutInFull)
 {
     RecordTake({{0.1, true}, {1200.1, false}}, 1201.0);
-    EXPECT_EQ(m_dlg->m_recBuffer.Events()[9].delta, 288000u);
+    EXPECT_EQ(m_dlg->Take().Events()[9].delta, 288000u);
     m_dlg->OnPlay();
     m_clock.Advance(0.1);
     m_dlg->OnPlaybackTimer();
@@ -375,7 +378,7 @@ TEST_F(TransportTest, KeysPressedDuringPlaybackProduceNothing)
     }
     EXPECT_THAT(Take(), IsEmpty());
     EXPECT_EQ(m_dlg->GetTransportMode(), 2) << "F7 does nothing while playing";
-    EXPECT_EQ(m_dlg->m_keyState.keys[0], 0);
+    EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0);
 }
 
 TEST_F(TransportTest, ClosingTheWindowWhilePlayingStopsPlaybackFirst)

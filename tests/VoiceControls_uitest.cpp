@@ -6,6 +6,7 @@
 #include "record/TransportMode.h"
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
+#include "support/MainDlgTestAccess.h"
 #include "support/UserInput.h"
 
 #include <QComboBox>
@@ -69,8 +70,8 @@ public:
     void BeginTake()
     {
         m_dlg->OnRecord();
-        for (int beat = 0; beat <= m_dlg->m_record.beatsPerBar; ++beat) {
-            m_clock.Advance(60.0 / m_dlg->m_record.tempo);
+        for (int beat = 0; beat <= m_dlg->RecordSetup().beatsPerBar; ++beat) {
+            m_clock.Advance(60.0 / m_dlg->RecordSetup().tempo);
             m_dlg->OnTimer(1);
         }
         ASSERT_EQ(m_dlg->GetTransportMode(), kTransportRecording);
@@ -82,7 +83,7 @@ public:
     {
         m_dlg->OnStop();
         if (mode == kTransportPlaying) {
-            m_dlg->m_recBuffer.Append(240, 0x00407FB0);
+            CMainDlgTestAccess::Take(*m_dlg).Append(240, 0x00407FB0);
             m_dlg->OnPlay();
         }
         ASSERT_EQ(m_dlg->GetTransportMode(), mode);
@@ -94,14 +95,14 @@ public:
         m_keyWndPaints->Reset();
         m_lcdWndPaints->Reset();
         m_backend.Clear();
-        m_takeStart = m_dlg->m_recBuffer.Count();
+        m_takeStart = m_dlg->Take().Count();
     }
 
     // The take's events as short messages, from the ones the controls recorded on.
     std::vector<std::uint32_t> Recorded() const
     {
         std::vector<std::uint32_t> messages;
-        const auto events = m_dlg->m_recBuffer.Events();
+        const auto events = m_dlg->Take().Events();
         for (std::size_t i = m_takeStart; i < events.size(); ++i) {
             const RecordedEvent& e = events[i];
             messages.push_back(e.status + 256u * e.data1 + 65536u * e.data2);
@@ -350,7 +351,7 @@ TEST_F(VoiceControlsTest, ControlsLeaveTheirValuesInTheVoice)
     ClickArrow(kIdcReverb, Qt::RightArrow);
     ClickArrow(kIdcChorus, Qt::RightArrow);
     ClickArrow(kIdcVelocity, Qt::DownArrow);
-    const VoiceSettings& v = m_dlg->m_voice;
+    const VoiceSettings& v = m_dlg->Voice();
     EXPECT_EQ(v.channel, 2);
     EXPECT_EQ(v.program, 3);
     EXPECT_EQ(v.volume, 101);
@@ -374,17 +375,17 @@ TEST_F(VoiceControlsTest, NothingIsRecordedUnlessATakeIsBeingRecorded)
         m_dlg->OnPitchReset();
     }
     EXPECT_THAT(Recorded(), IsEmpty());
-    EXPECT_EQ(m_dlg->m_voice.volume, 103) << "every move was sent all the same";
+    EXPECT_EQ(m_dlg->Voice().volume, 103) << "every move was sent all the same";
 }
 
 TEST_F(VoiceControlsTest, ChangingTheInstrumentClearsHeldKeys)
 {
     for (int slot : {0, 15, 29})
-        m_dlg->m_keyState.keys[slot] = 1;
+        CMainDlgTestAccess::HeldKeys(*m_dlg).keys[slot] = 1;
     PressDown(kIdcProgram);
-    for (std::uint8_t key : m_dlg->m_keyState.keys)
+    for (std::uint8_t key : m_dlg->HeldKeys().keys)
         EXPECT_EQ(key, 0);
-    EXPECT_EQ(m_dlg->m_voice.program, 2);
+    EXPECT_EQ(m_dlg->Voice().program, 2);
 }
 
 TEST_F(VoiceControlsTest, BankTextsGiveTheirNumberAndStayAsTyped)
@@ -425,8 +426,8 @@ TEST_F(VoiceControlsTest, TypingDigitsSendsTheBankAtEveryChange)
                                             0x000100B0, kBankLsb0, kProgram1,   // "1"
                                             0x000C00B0, kBankLsb0, kProgram1)); // "12"
     EXPECT_EQ(box->text(), "12");
-    EXPECT_EQ(m_dlg->m_bankMsbText, "12");
-    EXPECT_EQ(m_dlg->m_voice.bankMsb, 12);
+    EXPECT_EQ(m_dlg->BankMsbText(), "12");
+    EXPECT_EQ(m_dlg->Voice().bankMsb, 12);
 }
 
 TEST_F(VoiceControlsTest, TrackbarEndsAndThePitchReset)
@@ -453,14 +454,14 @@ TEST_F(VoiceControlsTest, TrackbarEndsAndThePitchReset)
         EXPECT_THAT(TakeMessages(), ElementsAre(end.message, end.message, end.message))
             << end.position;
     }
-    EXPECT_EQ(m_dlg->m_voice.volume, 0);
-    EXPECT_EQ(m_dlg->m_voice.pitchBend, 0);
+    EXPECT_EQ(m_dlg->Voice().volume, 0);
+    EXPECT_EQ(m_dlg->Voice().pitchBend, 0);
 
     auto* reset = Control<QPushButton>(kIdcPitchReset);
     Click(reset, reset->rect().center());
     EXPECT_THAT(TakeMessages(), ElementsAre(kBendCentre));
     EXPECT_EQ(pitch->value(), 8191);
-    EXPECT_EQ(m_dlg->m_voice.pitchBend, 8192);
+    EXPECT_EQ(m_dlg->Voice().pitchBend, 8192);
     EXPECT_NEAR(SliderHandleRect(pitch).center().y(), pitch->height() / 2, 2)
         << "the thumb is drawn in the middle";
 }
@@ -471,7 +472,7 @@ TEST_F(VoiceControlsTest, EveryStepOfADragSendsAndItsEndSendsTwiceMore)
     const QPoint grab = SliderHandleRect(volume).center();
     SendMouse(volume, QEvent::MouseButtonPress, Qt::LeftButton, grab, Qt::LeftButton);
     EXPECT_THAT(TakeMessages(), IsEmpty()) << "grabbing the thumb moves nothing";
-    int lastVolume = m_dlg->m_voice.volume;
+    int lastVolume = m_dlg->Voice().volume;
     for (int offset : {-4, -8, -12}) {
         SendMouse(volume, QEvent::MouseMove, Qt::NoButton, grab + QPoint(0, offset),
                   Qt::LeftButton);
@@ -514,7 +515,7 @@ TEST_F(VoiceControlsTest, DeviceThatCannotBeOpenedLeavesNoDeviceAndTheFileAsItWa
     EXPECT_THAT(m_backend.m_calls, ElementsAre(Call{Call::Reset, -1, 0}, Call{Call::Close, -1, 0}))
         << "the mapper was closed and nothing sent";
     EXPECT_EQ(ReadFile(ini), before);
-    EXPECT_EQ(m_dlg->m_deviceIndex, 1);
+    EXPECT_EQ(m_dlg->DeviceIndex(), 1);
     EXPECT_EQ(Control<QComboBox>(kIdcDevice)->currentIndex(), 1);
 
     // The next device opens, gets the voice and is written down.

@@ -46,6 +46,10 @@ class CMainDlg : public QDialog,
                  private CKeyboardPlayerOwner,
                  private CSentNoteSink {
     Q_OBJECT
+    // Tests arrange, through it, what a player builds over many steps (a take, the recording
+    // settings, lit keys, the voice, the save folder); see tests/support/MainDlgTestAccess.h.
+    friend class CMainDlgTestAccess;
+
 public:
     // backend: where MIDI goes; clock: what times recorded events and playback.
     explicit CMainDlg(CMidiBackend& backend, const CClock& clock = SystemClock());
@@ -93,15 +97,62 @@ public:
     // The transport's state (a TransportMode), which the LCD panel shows.
     int GetTransportMode() const;
 
-    // Copies the octave buttons and the bank boxes into the members (true) or back (false).
-    void UpdateData(bool saveAndValidate);
-
     // The window's parts, for the program and its tests.
     const CDialogControls& Controls() const { return m_controls; }
     CButtonBar* ToolBar() const { return m_wndToolBar; }
     CButtonBar* PinBar() const { return m_wndPinBar; }
     CKeyWnd* KeyWnd() const { return m_pKeyWnd; }
     CLcdWnd* LcdWnd() const { return m_pLcdWnd; }
+
+    // What the window shows, read-only: the voice (the voice controls and the LCD panel), the
+    // octave (its radio buttons), the held keys (the keyboard view), the recording settings and
+    // the take (the setup sheet, the LCD panel, saving), the save folder, the LCD colour, the
+    // chosen device, the bank MSB box's text and the settings file in use.
+    const VoiceSettings& Voice() const { return m_voice; }
+    int Octave() const { return m_octave; }
+    const KeyStateTable& HeldKeys() const { return m_keyState; }
+    const RecordSettings& RecordSetup() const { return m_record; }
+    const CRecordBuffer& Take() const { return m_recBuffer; }
+    const std::string& SavePath() const { return m_savePath; }
+    std::uint32_t LcdColor() const { return m_lcdColor; }
+    int DeviceIndex() const { return m_deviceIndex; }
+    const std::string& BankMsbText() const { return m_bankMsbText; }
+    const std::string& SettingsPath() const { return m_iniPath; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void reject() override;
+
+private:
+    // Copies the octave buttons and the bank boxes into the members (true) or back (false).
+    void UpdateData(bool saveAndValidate);
+    void DoDataExchange();
+    bool CreateToolBars();
+    void LoadSettings();
+    // What the transport reports: the record, play and save buttons, the LCD panel, the
+    // keyboard view after playback's clean-up, and the voice a take begins with.
+    void OnTransportButtons(bool record, bool play, bool save) override;
+    void OnTransportDisplay() override;
+    void OnPlaybackSilenced() override;
+    TakeVoice VoiceForTake() const override;
+    void InvalidateKeyWnd();
+    void InvalidateLcdWnd();
+    void CreatePanels();
+    void ConnectControls();
+    // What the keyboard player asks: the velocity up-down's position, a repaint of the
+    // keyboard view, and each note it sent, for the take.
+    int VelocitySetting() const override;
+    void HeldKeysChanged() override;
+    void NoteSent(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) override;
+    // Appends a message just sent to the take while one is being recorded.
+    void RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // How a key event reaches the hook: not at all (not this window's, or not its first
+    // delivery), whole, or only to end the note of a held key (while another popup than a
+    // list's drop-down has the keys).
+    enum class KeyRoute { kNone, kHook, kReleasesOnly };
+    KeyRoute KeyRouteOf(QObject* watched) const;
 
     // Members, in the order the program declares them.
     CButtonBar* m_wndToolBar = nullptr;
@@ -134,39 +185,6 @@ public:
     QSlider* m_pitchSlider = nullptr;
     QSlider* m_volumeSlider = nullptr;
     QComboBox* m_deviceList = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void reject() override;
-
-private:
-    void DoDataExchange();
-    bool CreateToolBars();
-    void LoadSettings();
-    // What the transport reports: the record, play and save buttons, the LCD panel, the
-    // keyboard view after playback's clean-up, and the voice a take begins with.
-    void OnTransportButtons(bool record, bool play, bool save) override;
-    void OnTransportDisplay() override;
-    void OnPlaybackSilenced() override;
-    TakeVoice VoiceForTake() const override;
-    void InvalidateKeyWnd();
-    void InvalidateLcdWnd();
-    void CreatePanels();
-    void ConnectControls();
-    // What the keyboard player asks: the velocity up-down's position, a repaint of the
-    // keyboard view, and each note it sent, for the take.
-    int VelocitySetting() const override;
-    void HeldKeysChanged() override;
-    void NoteSent(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) override;
-    // Appends a message just sent to the take while one is being recorded.
-    void RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-    // How a key event reaches the hook: not at all (not this window's, or not its first
-    // delivery), whole, or only to end the note of a held key (while another popup than a
-    // list's drop-down has the keys).
-    enum class KeyRoute { kNone, kHook, kReleasesOnly };
-    KeyRoute KeyRouteOf(QObject* watched) const;
 
     CDialogControls m_controls;
     const CClock& m_clock;
