@@ -57,8 +57,15 @@ class CSynthDevice final : public CMidiDevice {
 public:
     explicit CSynthDevice(std::unique_ptr<CFluidSynth> synth) : m_synth(std::move(synth)) {}
 
+    int DropScheduled() override { return m_synth->DropScheduled(); }
+    std::chrono::nanoseconds Lead() const override { return CFluidSynth::ScheduleLead(); }
+
 protected:
     int Deliver(std::uint32_t message) override { return m_synth->Send(message); }
+    int DeliverAt(std::uint32_t message, std::chrono::steady_clock::time_point due) override
+    {
+        return m_synth->SendAt(message, due);
+    }
 
 private:
     std::unique_ptr<CFluidSynth> m_synth;
