@@ -258,6 +258,9 @@ TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
 
     ASSERT_TRUE(m_server.Start());
     ASSERT_TRUE(m_sink.Start(m_server, true));
+    // The built-in synth plays through the new server too: nothing of the old one is left in
+    // the way of a JACK client of its.
+    ASSERT_EQ(Out().Open(0), 1) << "the built-in synth, on the new server";
     ASSERT_EQ(Out().Open(m_position), 1) << "the same port, on the new server";
     EXPECT_THAT(m_messages.Texts(), IsEmpty());
     Out().NoteOn(62, 90, 3);

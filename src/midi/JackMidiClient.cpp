@@ -88,7 +88,6 @@ void CJackMidiClient::Close()
     m_port = nullptr;
     m_active = false;
     m_dead.store(false, std::memory_order_release);
-    m_reported = false;
     m_offsetRead = {};
     jack_ringbuffer_reset(m_queue);
     m_pendingCount = 0;
@@ -99,7 +98,7 @@ void CJackMidiClient::Close()
 std::vector<std::string> CJackMidiClient::InputPortNames()
 {
     std::vector<std::string> names;
-    if (!IsUsable()) return names;
+    if (!Usable()) return names;
     const char** ports = jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     if (!ports) return names;
     for (const char** port = ports; *port; ++port)
@@ -111,7 +110,7 @@ std::vector<std::string> CJackMidiClient::InputPortNames()
 
 bool CJackMidiClient::Connect(const std::string& destination)
 {
-    if (!IsUsable()) return false;
+    if (!Usable()) return false;
     if (!m_active) {
         if (jack_activate(m_client) != 0) return false;
         m_active = true;
@@ -128,7 +127,7 @@ bool CJackMidiClient::Connect(const std::string& destination)
 void CJackMidiClient::Disconnect()
 {
     if (!m_active) return;
-    if (IsUsable()) {
+    if (Usable()) {
         // Whatever was queued (a reset, say) goes out in a cycle that then runs to its end.
         const auto until = std::chrono::steady_clock::now() + kDrainTimeout;
         while (m_written.load(std::memory_order_acquire) < m_queued &&
@@ -151,11 +150,11 @@ void CJackMidiClient::Disconnect()
 bool CJackMidiClient::Usable()
 {
     if (IsUsable()) return true;
-    if (m_client && !m_reported) {
+    if (m_client) {
         // Once, and only from the user's side: the device now behaves as a closed one.
         std::fputs("Plinkor: the JACK server has shut down; MIDI output to it has stopped.\n",
                    stderr);
-        m_reported = true;
+        Close();
     }
     return false;
 }
@@ -218,6 +217,7 @@ std::int64_t CJackMidiClient::ToJackTime(TimePoint due)
 
 int CJackMidiClient::DropScheduled()
 {
+    if (!m_active || !Usable()) return 1;
     Event event;
     event.kind = kDrop;
     return Queue(event);

@@ -29,6 +29,9 @@ public:
 
     // Opens the client when it is not open or has died. False when no server takes it.
     bool Open();
+    // Closes the client (one whose server died too: it must go before the process opens
+    // another JACK client, or libjack stumbles over what is left of the old server).
+    void Close();
     bool IsUsable() const { return m_client != nullptr && !m_dead.load(std::memory_order_acquire); }
 
     // The full names of the server's MIDI input ports ("client:port"), sorted.
@@ -63,18 +66,16 @@ public:
     void OnShutdown();
 
 private:
-    // Whether the client can be used; the first time it cannot because the server died, says so.
+    // Whether the client can be used. When its server has died, says so (once) and closes it.
     bool Usable();
     int Queue(Event event);
     // An instant of the steady clock in JACK microseconds.
     std::int64_t ToJackTime(TimePoint due);
-    void Close();
 
     _jack_client* m_client = nullptr;
     _jack_port* m_port = nullptr;
     jack_ringbuffer_t* m_queue = nullptr;
     bool m_active = false;
-    bool m_reported = false;
     std::uint32_t m_seq = 0;
     std::atomic<bool> m_dead{false};
     std::atomic<std::uint64_t> m_cycles{0};  // process calls so far

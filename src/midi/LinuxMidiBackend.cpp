@@ -84,7 +84,11 @@ std::size_t Unpack(std::uint32_t message, unsigned char (&bytes)[3])
 class CJackPortDevice final : public CMidiDevice {
 public:
     explicit CJackPortDevice(CJackMidiClient& client) : m_client(client) {}
-    ~CJackPortDevice() override { m_client.Disconnect(); }
+    ~CJackPortDevice() override
+    {
+        m_client.Disconnect();
+        m_client.Close();
+    }
 
     int DropScheduled() override { return m_client.DropScheduled(); }
     std::chrono::nanoseconds Lead() const override { return m_client.Lead(); }
@@ -139,10 +143,7 @@ CLinuxMidiBackend::CLinuxMidiBackend(Options options) : m_options(std::move(opti
 {
     snd_lib_error_set_handler(&IgnoreAlsaError);
     if (m_options.alsa) m_alsa = std::make_unique<CRtMidiPorts>(CRtMidiPorts::Api::Alsa);
-    if (m_options.jack) {
-        m_jack = std::make_unique<CJackMidiClient>();
-        m_jack->Open();
-    }
+    if (m_options.jack) m_jack = std::make_unique<CJackMidiClient>();
 }
 
 CLinuxMidiBackend::~CLinuxMidiBackend() = default;
@@ -155,9 +156,13 @@ void CLinuxMidiBackend::ListDevices()
     if (m_alsa)
         for (std::string& name : m_alsa->PortNames())
             m_devices.push_back({Kind::Alsa, std::move(name)});
-    if (m_jack)
+    if (m_jack && m_jack->Open()) {
         for (std::string& name : m_jack->InputPortNames())
             m_devices.push_back({Kind::Jack, std::move(name)});
+        // The client stays only while a JACK port is open: one that outlived its server would
+        // stand in the way of the synth's JACK client on the next server.
+        if (!JackDeviceOpen()) m_jack->Close();
+    }
 }
 
 int CLinuxMidiBackend::GetNumDevs()
@@ -189,10 +194,13 @@ int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
         opened = std::make_unique<CSynthDevice>(std::move(synth));
     } else if (device.kind == Kind::Jack) {
         // One port for the one client: a device already on it is closed first by the port.
-        for (const auto& [key, open] : m_open)
-            if (dynamic_cast<CJackPortDevice*>(open.get())) return 1;
+        if (JackDeviceOpen()) return 1;
         // After the server went away, opening again starts over with whatever server now runs.
-        if (!m_jack->Open() || !m_jack->Connect(device.name)) return 1;
+        if (!m_jack->Open()) return 1;
+        if (!m_jack->Connect(device.name)) {
+            m_jack->Close();
+            return 1;
+        }
         opened = std::make_unique<CJackPortDevice>(*m_jack);
     } else {
         auto connection = CRtMidiConnection::Open(CRtMidiPorts::Api::Alsa, device.name);
@@ -203,6 +211,13 @@ int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
     m_open.emplace(key, std::move(opened));
     *handle = key;
     return 0;
+}
+
+bool CLinuxMidiBackend::JackDeviceOpen() const
+{
+    for (const auto& [key, open] : m_open)
+        if (dynamic_cast<const CJackPortDevice*>(open.get())) return true;
+    return false;
 }
 
 CMidiDevice* CLinuxMidiBackend::Find(MidiHandle handle)

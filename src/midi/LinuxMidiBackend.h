@@ -50,6 +50,7 @@ private:
     };
     void ListDevices();
     CMidiDevice* Find(MidiHandle handle);
+    bool JackDeviceOpen() const;
 
     Options m_options;
     std::string m_soundFont;
