@@ -13,6 +13,7 @@
 #include "midi/FluidSynth.h"
 #include "midi/LinuxMidiBackend.h"
 #include "midi/ShortMessage.h"
+#include "platform/Clock.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
 
@@ -135,8 +136,7 @@ Figures Summarise(const char* what, int period, std::vector<double> errors)
     f.p99 = absolute[std::min(f.n - 1, static_cast<std::size_t>(0.99 * static_cast<double>(f.n)))];
     f.max = absolute.back();
     std::sort(errors.begin(), errors.end());
-    // The command reads the clock a little before the transport does: a constant offset. What
-    // is left about the median is the placement itself.
+    // What is left about the median is the placement itself, whatever constant offset.
     const double middle = errors[errors.size() / 2];
     double spread = 0;
     for (double e : errors)
@@ -154,6 +154,34 @@ int PositionOf(const CMidiOut& out, const std::string& name)
         if (out.DeviceName(position) == name) return position;
     return -1;
 }
+
+// The steady clock, which can be held still for the length of a command: the transport's start
+// is then the instant read just before the command, exactly.
+class CHoldableClock final : public CClock {
+public:
+    std::int64_t Counter() const override
+    {
+        if (m_held) return m_heldAt;
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
+    }
+    std::int64_t Frequency() const override { return 1'000'000'000; }
+    // Runs command with the clock held at the instant it starts; returns that instant.
+    double RunHeld(const std::function<void()>& command)
+    {
+        m_heldAt = Counter();
+        m_held = true;
+        command();
+        m_held = false;
+        return static_cast<double>(m_heldAt) / 1000.0;
+    }
+
+private:
+    bool m_held = false;
+    std::int64_t m_heldAt = 0;
+};
+
+CHoldableClock g_clock;
 
 // The server's xruns while alive, counted by a client of the benchmark's own: an xrun of a
 // dummy server on a busy machine moves frames against the clock, which no client can help.
@@ -198,9 +226,7 @@ Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offset
     dlg.m_record.metroOff = 0;
     Drain(sink, 200);
     CXrunCounter xruns;
-    // The transport reads its start a little into the command (some tens of microseconds).
-    const double start = SteadyUs(Clock::now()) + offsetUs;
-    dlg.OnRecord();
+    const double start = g_clock.RunHeld([&] { dlg.OnRecord(); }) + offsetUs;
     constexpr int kBeats = 46;
     RunFor(kBeats * 250 + 100); // at tempo 240
     dlg.OnStop();
@@ -252,8 +278,7 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
     CXrunCounter xruns;
     // The take starts at the command, or a lead after it where the transport delays it so that
     // its first events can be placed too.
-    const double start = SteadyUs(Clock::now()) + offsetUs + LeadUs(dlg.m_midiOut);
-    dlg.OnPlay();
+    const double start = g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs + LeadUs(dlg.m_midiOut);
     RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
     const std::vector<Arrival> arrivals = Drain(sink);
     const double usPerTick = 60e6 / (dlg.m_record.resolution * dlg.m_record.tempo);
@@ -458,16 +483,16 @@ int main(int argc, char** argv)
         }
         {
             CLinuxMidiBackend backend;
-            // JACK's clock is set up by the first client of the process.
-            const double offsetUs = JackMinusSteadyUs();
-            std::printf("period %4d: JACK time minus steady clock %.1f us\n", period, offsetUs);
-            CMainDlg dlg(backend);
+            CMainDlg dlg(backend, g_clock);
             dlg.OnInitDialog();
             const int position = PositionOf(dlg.m_midiOut, CJackSink::kPortName);
             if (position < 0 || dlg.m_midiOut.Open(position) != 1) {
                 std::printf("period %4d: the sink is not listed\n", period);
                 continue;
             }
+            // JACK's clock is set up by the first client of the process: the port's is open now.
+            const double offsetUs = JackMinusSteadyUs();
+            std::printf("period %4d: JACK time minus steady clock %.1f us\n", period, offsetUs);
             BenchMetronome(dlg, sink, period, offsetUs);
             BenchPlayback(dlg, sink, period, offsetUs);
             dlg.OnCancel();

@@ -6,6 +6,7 @@
 #include "midi/MidiOut.h"
 #include "midi/ShortMessage.h"
 #include "support/JackServer.h"
+#include "support/JackXruns.h"
 #include "support/MessageRecorder.h"
 
 #include <jack/jack.h>
@@ -163,7 +164,6 @@ TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
     // some fall within one period of each other, some are the same instant.
     const auto lead = Out().ScheduleLead();
     EXPECT_GE(lead, std::chrono::microseconds(2 * kPeriod * 1'000'000 / 48000));
-    const Clock::time_point start = Clock::now() + std::chrono::milliseconds(200);
     std::vector<double> offsetsMs;
     double at = 0;
     for (int i = 0; i < 40; ++i) {
@@ -171,14 +171,22 @@ TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
         at += (i % 5 == 4) ? 0.0 : 7.3 + 11.9 * (i % 3);
     }
     std::vector<long long> dueUs;
-    for (std::size_t i = 0; i < offsetsMs.size(); ++i) {
-        const auto due =
-            start + std::chrono::microseconds(static_cast<long long>(offsetsMs[i] * 1000));
-        std::this_thread::sleep_until(due - lead);
-        dueUs.push_back(JackUs(due));
-        ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, static_cast<int>(i), 100), due), 0);
+    std::vector<Arrival> arrivals;
+    // A run during which the server had an xrun is run again, up to three times in all.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        CJackXruns xruns;
+        const Clock::time_point start = Clock::now() + std::chrono::milliseconds(200);
+        dueUs.clear();
+        for (std::size_t i = 0; i < offsetsMs.size(); ++i) {
+            const auto due =
+                start + std::chrono::microseconds(static_cast<long long>(offsetsMs[i] * 1000));
+            std::this_thread::sleep_until(due - lead);
+            dueUs.push_back(JackUs(due));
+            ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, static_cast<int>(i), 100), due), 0);
+        }
+        arrivals = Arrivals(m_sink);
+        if (xruns.Count() == 0) break;
     }
-    const std::vector<Arrival> arrivals = Arrivals(m_sink);
     ASSERT_EQ(arrivals.size(), offsetsMs.size());
     for (std::size_t i = 0; i < arrivals.size(); ++i) {
         char bytes[32];

@@ -6,6 +6,7 @@
 #include "midi/LinuxMidiBackend.h"
 #include "midi/ShortMessage.h"
 #include "support/JackServer.h"
+#include "support/JackXruns.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -26,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kPeriod = 1024;
+// A run during which the server had an xrun is run again, up to this many times in all.
+constexpr int kAttempts = 3;
 constexpr double kFrameUs = 1e6 / 48000;
 
 struct Arrival {
@@ -131,14 +134,20 @@ TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
 {
     m_dlg->m_record.tempo = 240;
     m_dlg->m_record.metroOff = 0;
-    const double start = JackUs(Clock::now());
-    m_dlg->OnRecord();
-    RunUntil([] { return false; }, 12 * 250 + 120);
-    m_dlg->OnStop();
+    double start = 0;
     std::vector<double> clicks;
-    for (const Arrival& a : Arrivals(m_sink))
-        if (a.bytes.size() == 3 && a.bytes[0] == 0x99 && a.bytes[2] != 0)
-            clicks.push_back(static_cast<double>(a.jackUs));
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        CJackXruns xruns;
+        start = JackUs(Clock::now());
+        m_dlg->OnRecord();
+        RunUntil([] { return false; }, 12 * 250 + 120);
+        m_dlg->OnStop();
+        clicks.clear();
+        for (const Arrival& a : Arrivals(m_sink))
+            if (a.bytes.size() == 3 && a.bytes[0] == 0x99 && a.bytes[2] != 0)
+                clicks.push_back(static_cast<double>(a.jackUs));
+        if (xruns.Count() == 0) break;
+    }
     ASSERT_GE(clicks.size(), 11u);
     for (std::size_t k = 0; k < clicks.size(); ++k) {
         // Beat k + 1 is due (k + 1) x 250 ms after the record command.
@@ -156,10 +165,16 @@ TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
     // tick 0, land on their frames.
     const double lead =
         std::chrono::duration<double, std::micro>(m_dlg->m_midiOut.ScheduleLead()).count();
-    const double start = JackUs(Clock::now()) + lead;
-    m_dlg->OnPlay();
-    RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000);
-    const std::vector<Arrival> arrivals = Arrivals(m_sink);
+    double start = 0;
+    std::vector<Arrival> arrivals;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        CJackXruns xruns;
+        start = JackUs(Clock::now()) + lead;
+        m_dlg->OnPlay();
+        RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000);
+        arrivals = Arrivals(m_sink);
+        if (xruns.Count() == 0) break;
+    }
     ASSERT_GE(arrivals.size(), ticks.size());
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double ideal = static_cast<double>(ticks[i]) * usPerTick;
@@ -174,12 +189,18 @@ TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
 {
     m_dlg->m_record.tempo = 120;
     const std::vector<std::uint64_t> ticks = MakeTake(400);
-    m_dlg->OnPlay();
-    RunUntil([] { return false; }, 1000);
-    const double stop = JackUs(Clock::now());
-    m_dlg->OnStop();
-    RunUntil([] { return false; }, 400);
-    const std::vector<Arrival> arrivals = Arrivals(m_sink);
+    double stop = 0;
+    std::vector<Arrival> arrivals;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        CJackXruns xruns;
+        m_dlg->OnPlay();
+        RunUntil([] { return false; }, 1000);
+        stop = JackUs(Clock::now());
+        m_dlg->OnStop();
+        RunUntil([] { return false; }, 400);
+        arrivals = Arrivals(m_sink);
+        if (xruns.Count() == 0) break;
+    }
 
     // What was due before the stop went out; then only the clean-up, All Sound Off on every
     // channel, and nothing after it.

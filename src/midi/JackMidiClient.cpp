@@ -235,6 +235,9 @@ int CJackMidiClient::Process(std::uint32_t frames)
 {
     void* buffer = jack_port_get_buffer(m_port, frames);
     jack_midi_clear_buffer(buffer);
+    m_cycles.fetch_add(1, std::memory_order_release);
+    // Idle, as most cycles are: nothing held, nothing queued.
+    if (m_pendingCount == 0 && jack_ringbuffer_read_space(m_queue) < sizeof(Event)) return 0;
     jack_nframes_t start = 0;
     jack_time_t now = 0, next = 0;
     float period = 0;
@@ -287,7 +290,6 @@ int CJackMidiClient::Process(std::uint32_t frames)
         m_pendingCount -= sent;
     }
     m_written.fetch_add(done + sent, std::memory_order_release);
-    m_cycles.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
