@@ -243,6 +243,9 @@ Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offset
         errors.push_back((a.jackUs - start - static_cast<double>(beat) * beatUs) / 1000.0);
     }
     const auto missing = std::count(heard.begin() + 1, heard.begin() + kBeats, false);
+    for (int beat = 1; beat < kBeats; ++beat)
+        if (!heard[static_cast<std::size_t>(beat)])
+            std::printf("period %4d metronome: no click for beat %d\n", period, beat);
     std::printf("period %4d metronome: %zu clicks, %ld of beats 1-%d missing, %d xruns\n", period,
                 errors.size(), static_cast<long>(missing), kBeats - 1, xruns.Count());
     return Summarise("metronome clicks vs exact beat grid", period, errors);
