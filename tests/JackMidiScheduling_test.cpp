@@ -2,6 +2,7 @@
 // messages land on the frame of their due instant, a drop keeps what is queued from going out,
 // the program uses one JACK client, and a server that goes away and comes back leaves the
 // device quiet and then working again after it is reopened.
+#include "midi/LibraryReports.h"
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiOut.h"
 #include "midi/ShortMessage.h"
@@ -251,6 +252,7 @@ TEST_F(JackSchedulingTest, OneClientListsAndSends)
 
 TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
 {
+    SilenceLibraryReports(); // as the program does at start-up
     CStderrCapture stderrCapture;
     m_sink.Stop();
     m_server.Stop();

@@ -26,10 +26,6 @@ constexpr auto kOffsetRefresh = std::chrono::seconds(1);
 constexpr std::uint8_t kMessage = 0;
 constexpr std::uint8_t kDrop = 1;
 
-// libjack reports every failure to reach a server, and a dead server's socket, on stderr; the
-// program reports what matters itself.
-void IgnoreJackReport(const char*) {}
-
 int ProcessCallback(jack_nframes_t frames, void* self)
 {
     return static_cast<CJackMidiClient*>(self)->Process(frames);
@@ -50,8 +46,6 @@ bool Earlier(const CJackMidiClient::Event& a, const CJackMidiClient::Event& b)
 CJackMidiClient::CJackMidiClient()
     : m_queue(jack_ringbuffer_create(kQueueEvents * sizeof(Event))), m_pending(kPendingEvents)
 {
-    jack_set_error_function(&IgnoreJackReport);
-    jack_set_info_function(&IgnoreJackReport);
     if (m_queue) jack_ringbuffer_mlock(m_queue);
 }
 
