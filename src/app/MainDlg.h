@@ -10,9 +10,9 @@
 #include "play/KeyboardPlayerOwner.h"
 #include "play/SentNoteSink.h"
 #include "play/VoiceSettings.h"
+#include "record/MidiOutPort.h"
 #include "record/RecordBuffer.h"
 #include "record/RecordSettings.h"
-#include "record/SendNowPort.h"
 #include "record/Transport.h"
 #include "record/TransportListener.h"
 
@@ -189,9 +189,10 @@ private:
     CDialogControls m_controls;
     const CClock& m_clock;
 
-    // The transport, sending through the output port as each message falls due, woken by the
-    // window's precise timers (beat timers 1 and 2, and the playback timer).
-    CSendNowPort m_transportPort{m_midiOut};
+    // The transport, sending through the output port with each message's due instant (ahead
+    // of it by the open device's lead), woken by the window's precise timers (beat timers 1
+    // and 2, and the playback timer).
+    CMidiOutPort m_transportPort{m_midiOut, m_clock};
     CQtTransportTimer m_transportTimer;
     CTransport m_transport;
 

@@ -5,13 +5,18 @@
 #include "platform/ButtonBar.h"
 #include "res/DialogTemplates.h"
 
+// The transport hands its messages over ahead by the lead of the device open at that moment.
 void CMainDlg::OnRecord()
 {
+    m_transport.SetLookahead(m_transportPort.Lookahead());
     m_transport.StartRecording();
 }
 
 void CMainDlg::OnPlay()
 {
+    // The take starts a lead after the command, so that its first events land on their instant.
+    m_transport.SetLookahead(m_transportPort.Lookahead());
+    m_transport.SetPlaybackDelay(m_transportPort.Lookahead());
     m_transport.StartPlayback();
 }
 
@@ -22,11 +27,13 @@ void CMainDlg::OnStop()
 
 void CMainDlg::OnTimer(int timerId)
 {
+    m_transport.SetLookahead(m_transportPort.Lookahead());
     m_transport.OnBeatTimer(timerId);
 }
 
 void CMainDlg::OnPlaybackTimer()
 {
+    m_transport.SetLookahead(m_transportPort.Lookahead());
     m_transport.OnPlaybackTimer();
 }
 

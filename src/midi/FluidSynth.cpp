@@ -1,6 +1,7 @@
 #include "midi/FluidSynth.h"
 
 #include "midi/ShortMessage.h"
+#include "midi/SynthSchedule.h"
 
 #include <fluidsynth.h>
 
@@ -36,12 +37,9 @@ private:
 std::vector<std::string> CFluidSynth::DefaultSoundFontPaths()
 {
     return {
-        "/usr/share/sounds/sf2/default-GM.sf2",
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-        "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/soundfonts/default.sf2",
-        "/usr/share/soundfonts/FluidR3_GM.sf2",
-        "/usr/share/sounds/sf2/FluidR3_GS.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2",    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",      "/usr/share/soundfonts/default.sf2",
+        "/usr/share/soundfonts/FluidR3_GM.sf2",    "/usr/share/sounds/sf2/FluidR3_GS.sf2",
         "/usr/local/share/soundfonts/default.sf2",
     };
 }
@@ -63,7 +61,7 @@ const std::vector<CFluidSynth::AudioDriver>& CFluidSynth::AudioDrivers()
     return drivers;
 }
 
-CFluidSynth::CFluidSynth() = default;
+CFluidSynth::CFluidSynth() : m_schedule(std::make_unique<CSynthSchedule>(kSampleRate)) {}
 
 CFluidSynth::~CFluidSynth()
 {
@@ -105,7 +103,7 @@ bool CFluidSynth::StartAudio()
     CQuietFluidLog quiet;
     for (const AudioDriver& driver : AudioDrivers()) {
         if (fluid_settings_setstr(m_settings, "audio.driver", driver.name) != FLUID_OK) continue;
-        m_driver = new_fluid_audio_driver(m_settings, m_synth);
+        m_driver = new_fluid_audio_driver2(m_settings, &CFluidSynth::AudioCallback, this);
         if (m_driver) {
             m_driverName = driver.name;
             return true;
@@ -152,8 +150,56 @@ int CFluidSynth::Send(std::uint32_t message)
     return (result == FLUID_OK || (status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) ? 0 : 1;
 }
 
+int CFluidSynth::SendAt(std::uint32_t message, std::chrono::steady_clock::time_point due)
+{
+    if (!m_synth) return 1;
+    return m_schedule->Push(message, due) ? 0 : 1;
+}
+
+int CFluidSynth::DropScheduled()
+{
+    return m_schedule->Drop() ? 0 : 1;
+}
+
+void CFluidSynth::SetInstantOfNextSample(std::chrono::steady_clock::time_point instant)
+{
+    m_schedule->SetInstantOfNextSample(instant);
+}
+
 void CFluidSynth::Render(float* interleaved, int frames)
 {
     if (!m_synth) return;
-    fluid_synth_write_float(m_synth, frames, interleaved, 0, 2, interleaved, 1, 2);
+    m_schedule->Process(
+        frames, nullptr,
+        [this, interleaved](int offset, int count) {
+            float* at = interleaved + 2 * offset;
+            fluid_synth_write_float(m_synth, count, at, 0, 2, at, 1, 2);
+        },
+        [this](std::uint32_t message) { Send(message); });
+}
+
+// The audio driver's thread: the synth renders each buffer in pieces, cut where a scheduled
+// message falls due. Neither allocates nor locks beyond what the synth itself does.
+int CFluidSynth::AudioCallback(void* data, int frames, int nfx, float* fx[], int nout, float* out[])
+{
+    auto* self = static_cast<CFluidSynth*>(data);
+    constexpr int kMaxBuffers = 16;
+    if (nfx > kMaxBuffers || nout > kMaxBuffers)
+        return fluid_synth_process(self->m_synth, frames, nfx, fx, nout, out);
+    const auto now = std::chrono::steady_clock::now();
+    int result = FLUID_OK;
+    self->m_schedule->Process(
+        frames, &now,
+        [&](int offset, int count) {
+            float* fxAt[kMaxBuffers];
+            float* outAt[kMaxBuffers];
+            for (int i = 0; i < nfx; ++i)
+                fxAt[i] = fx[i] + offset;
+            for (int i = 0; i < nout; ++i)
+                outAt[i] = out[i] + offset;
+            if (fluid_synth_process(self->m_synth, count, nfx, fxAt, nout, outAt) != FLUID_OK)
+                result = FLUID_FAILED;
+        },
+        [self](std::uint32_t message) { self->Send(message); });
+    return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 struct _fluid_audio_driver_t;
+class CSynthSchedule;
 
 // The built-in General MIDI synthesizer: a FluidSynth synth with one SoundFont loaded.
 // It can render offline (Render) or play through an audio driver (StartAudio).
@@ -49,10 +51,26 @@ public:
 
     // Plays one packed short message. 0 when the synth took it.
     int Send(std::uint32_t message);
-    // Renders frames of stereo audio, interleaved left and right.
+    // Plays one packed short message on the sample where due falls, when handed over at least
+    // ScheduleLead() ahead. 0 when queued.
+    int SendAt(std::uint32_t message, std::chrono::steady_clock::time_point due);
+    // Forgets what SendAt queued and has not yet been played.
+    int DropScheduled();
+    static constexpr std::chrono::milliseconds ScheduleLead()
+    {
+        return std::chrono::milliseconds(25);
+    }
+
+    // Renders frames of stereo audio, interleaved left and right, playing what was scheduled
+    // for those samples on its own sample.
     void Render(float* interleaved, int frames);
+    // Offline rendering: the instant on the steady clock of the next sample Render makes.
+    void SetInstantOfNextSample(std::chrono::steady_clock::time_point instant);
 
 private:
+    static int AudioCallback(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
+
+    std::unique_ptr<CSynthSchedule> m_schedule;
     _fluid_hashtable_t* m_settings = nullptr;
     _fluid_synth_t* m_synth = nullptr;
     _fluid_audio_driver_t* m_driver = nullptr;

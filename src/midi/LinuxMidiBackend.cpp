@@ -1,6 +1,7 @@
 #include "midi/LinuxMidiBackend.h"
 
 #include "midi/FluidSynth.h"
+#include "midi/JackMidiClient.h"
 #include "midi/OpenFailure.h"
 #include "midi/ShortMessage.h"
 #include "midi/SoundingNotes.h"
@@ -18,13 +19,29 @@ public:
         if (result == 0) m_sounding.Follow(message);
         return result;
     }
+    int SendAt(std::uint32_t message, std::chrono::steady_clock::time_point due)
+    {
+        const int result = DeliverAt(message, due);
+        if (result == 0) m_sounding.Follow(message);
+        return result;
+    }
+    // What is scheduled and not yet due goes first, so nothing sounds after the reset.
     void Reset()
     {
-        for (std::uint32_t message : m_sounding.TakeResetMessages()) Deliver(message);
+        DropScheduled();
+        for (std::uint32_t message : m_sounding.TakeResetMessages())
+            Deliver(message);
     }
+    virtual int DropScheduled() { return 0; }
+    virtual std::chrono::nanoseconds Lead() const { return {}; }
 
 protected:
     virtual int Deliver(std::uint32_t message) = 0;
+    // A device that cannot place a message on its instant sends it at once: the caller waited.
+    virtual int DeliverAt(std::uint32_t message, std::chrono::steady_clock::time_point)
+    {
+        return Deliver(message);
+    }
 
 private:
     CSoundingNotes m_sounding;
@@ -40,11 +57,58 @@ class CSynthDevice final : public CMidiDevice {
 public:
     explicit CSynthDevice(std::unique_ptr<CFluidSynth> synth) : m_synth(std::move(synth)) {}
 
+    int DropScheduled() override { return m_synth->DropScheduled(); }
+    std::chrono::nanoseconds Lead() const override { return CFluidSynth::ScheduleLead(); }
+
 protected:
     int Deliver(std::uint32_t message) override { return m_synth->Send(message); }
+    int DeliverAt(std::uint32_t message, std::chrono::steady_clock::time_point due) override
+    {
+        return m_synth->SendAt(message, due);
+    }
 
 private:
     std::unique_ptr<CFluidSynth> m_synth;
+};
+
+// Unpacks a short message into its bytes; 0 when its status byte is no message.
+std::size_t Unpack(std::uint32_t message, unsigned char (&bytes)[3])
+{
+    bytes[0] = ShortMessageStatus(message);
+    bytes[1] = ShortMessageData1(message);
+    bytes[2] = ShortMessageData2(message);
+    return static_cast<std::size_t>(ShortMessageLength(bytes[0]));
+}
+
+// A JACK MIDI input port, reached through the program's one JACK client.
+class CJackPortDevice final : public CMidiDevice {
+public:
+    explicit CJackPortDevice(CJackMidiClient& client) : m_client(client) {}
+    ~CJackPortDevice() override
+    {
+        m_client.Disconnect();
+        m_client.Close();
+    }
+
+    int DropScheduled() override { return m_client.DropScheduled(); }
+    std::chrono::nanoseconds Lead() const override { return m_client.Lead(); }
+
+protected:
+    int Deliver(std::uint32_t message) override
+    {
+        unsigned char bytes[3];
+        const std::size_t length = Unpack(message, bytes);
+        return length ? m_client.Send(bytes, length) : 1;
+    }
+    int DeliverAt(std::uint32_t message, std::chrono::steady_clock::time_point due) override
+    {
+        unsigned char bytes[3];
+        const std::size_t length = Unpack(message, bytes);
+        return length ? m_client.SendAt(bytes, length, due) : 1;
+    }
+
+private:
+    CJackMidiClient& m_client;
 };
 
 class CPortDevice final : public CMidiDevice {
@@ -57,11 +121,9 @@ public:
 protected:
     int Deliver(std::uint32_t message) override
     {
-        const unsigned char bytes[3] = {ShortMessageStatus(message), ShortMessageData1(message),
-                                        ShortMessageData2(message)};
-        const int length = ShortMessageLength(bytes[0]);
-        if (length == 0) return 1;
-        return m_connection->Send(bytes, static_cast<std::size_t>(length));
+        unsigned char bytes[3];
+        const std::size_t length = Unpack(message, bytes);
+        return length ? m_connection->Send(bytes, length) : 1;
     }
 
 private:
@@ -80,8 +142,8 @@ CLinuxMidiBackend::Options CLinuxMidiBackend::DefaultOptions()
 CLinuxMidiBackend::CLinuxMidiBackend(Options options) : m_options(std::move(options))
 {
     snd_lib_error_set_handler(&IgnoreAlsaError);
-    if (m_options.alsa) m_apis.push_back(std::make_unique<CRtMidiPorts>(CRtMidiPorts::Api::Alsa));
-    if (m_options.jack) m_apis.push_back(std::make_unique<CRtMidiPorts>(CRtMidiPorts::Api::Jack));
+    if (m_options.alsa) m_alsa = std::make_unique<CRtMidiPorts>(CRtMidiPorts::Api::Alsa);
+    if (m_options.jack) m_jack = std::make_unique<CJackMidiClient>();
 }
 
 CLinuxMidiBackend::~CLinuxMidiBackend() = default;
@@ -90,10 +152,17 @@ void CLinuxMidiBackend::ListDevices()
 {
     m_devices.clear();
     m_soundFont = CFluidSynth::FindSoundFont(m_options.soundFontPaths);
-    if (!m_soundFont.empty()) m_devices.push_back({true, CRtMidiPorts::Api::Alsa, kSynthName});
-    for (const auto& api : m_apis)
-        for (std::string& name : api->PortNames())
-            m_devices.push_back({false, api->GetApi(), std::move(name)});
+    if (!m_soundFont.empty()) m_devices.push_back({Kind::Synth, kSynthName});
+    if (m_alsa)
+        for (std::string& name : m_alsa->PortNames())
+            m_devices.push_back({Kind::Alsa, std::move(name)});
+    if (m_jack && m_jack->Open()) {
+        for (std::string& name : m_jack->InputPortNames())
+            m_devices.push_back({Kind::Jack, std::move(name)});
+        // The client stays only while a JACK port is open: one that outlived its server would
+        // stand in the way of the synth's JACK client on the next server.
+        if (!JackDeviceOpen()) m_jack->Close();
+    }
 }
 
 int CLinuxMidiBackend::GetNumDevs()
@@ -112,19 +181,29 @@ int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
 {
     if (id == -1) {
         // The mapper routes to the built-in synthesizer.
-        id = (!m_devices.empty() && m_devices.front().synth) ? 0 : -2;
+        id = (!m_devices.empty() && m_devices.front().kind == Kind::Synth) ? 0 : -2;
     }
     if (id < 0 || id >= static_cast<int>(m_devices.size())) return 1;
     const Device& device = m_devices[static_cast<std::size_t>(id)];
 
     std::unique_ptr<CMidiDevice> opened;
-    if (device.synth) {
+    if (device.kind == Kind::Synth) {
         auto synth = std::make_unique<CFluidSynth>();
         if (!synth->Load(m_soundFont)) return kOpenFailedSoundFont;
         if (!synth->StartAudio()) return kOpenFailedNoAudioOutput;
         opened = std::make_unique<CSynthDevice>(std::move(synth));
+    } else if (device.kind == Kind::Jack) {
+        // One port for the one client: a device already on it is closed first by the port.
+        if (JackDeviceOpen()) return 1;
+        // After the server went away, opening again starts over with whatever server now runs.
+        if (!m_jack->Open()) return 1;
+        if (!m_jack->Connect(device.name)) {
+            m_jack->Close();
+            return 1;
+        }
+        opened = std::make_unique<CJackPortDevice>(*m_jack);
     } else {
-        auto connection = CRtMidiConnection::Open(device.api, device.name);
+        auto connection = CRtMidiConnection::Open(CRtMidiPorts::Api::Alsa, device.name);
         if (!connection) return 1;
         opened = std::make_unique<CPortDevice>(std::move(connection));
     }
@@ -132,6 +211,13 @@ int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
     m_open.emplace(key, std::move(opened));
     *handle = key;
     return 0;
+}
+
+bool CLinuxMidiBackend::JackDeviceOpen() const
+{
+    for (const auto& [key, open] : m_open)
+        if (dynamic_cast<const CJackPortDevice*>(open.get())) return true;
+    return false;
 }
 
 CMidiDevice* CLinuxMidiBackend::Find(MidiHandle handle)
@@ -157,4 +243,23 @@ int CLinuxMidiBackend::Reset(MidiHandle handle)
 int CLinuxMidiBackend::Close(MidiHandle handle)
 {
     return m_open.erase(handle) ? 0 : 1;
+}
+
+int CLinuxMidiBackend::ShortMsgAt(MidiHandle handle, std::uint32_t message,
+                                  std::chrono::steady_clock::time_point due)
+{
+    CMidiDevice* device = Find(handle);
+    return device ? device->SendAt(message, due) : 1;
+}
+
+int CLinuxMidiBackend::DropScheduled(MidiHandle handle)
+{
+    CMidiDevice* device = Find(handle);
+    return device ? device->DropScheduled() : 1;
+}
+
+std::chrono::nanoseconds CLinuxMidiBackend::ScheduleLead(MidiHandle handle)
+{
+    CMidiDevice* device = Find(handle);
+    return device ? device->Lead() : std::chrono::nanoseconds{};
 }

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+class CJackMidiClient;
 class CMidiDevice;
 
 // MIDI output on Linux, modelled on the Windows one: device 0 is the built-in synthesizer
-// (when a General MIDI SoundFont is found), the next devices are the output ports that RtMidi
-// finds, ALSA sequencer ports first and then JACK ports, and the mapper (-1) routes to the
-// built-in synthesizer.
+// (when a General MIDI SoundFont is found), the next devices are the ALSA sequencer's output
+// ports (through RtMidi) and then the JACK server's MIDI input ports (through the program's one
+// JACK client), and the mapper (-1) routes to the built-in synthesizer.
 class CLinuxMidiBackend final : public CMidiBackend {
 public:
     struct Options {
@@ -34,21 +35,27 @@ public:
     int ShortMsg(MidiHandle handle, std::uint32_t message) override;
     int Reset(MidiHandle handle) override;
     int Close(MidiHandle handle) override;
+    int ShortMsgAt(MidiHandle handle, std::uint32_t message,
+                   std::chrono::steady_clock::time_point due) override;
+    int DropScheduled(MidiHandle handle) override;
+    std::chrono::nanoseconds ScheduleLead(MidiHandle handle) override;
 
     const std::string& SoundFontPath() const { return m_soundFont; }
 
 private:
+    enum class Kind { Synth, Alsa, Jack };
     struct Device {
-        bool synth;
-        CRtMidiPorts::Api api;
+        Kind kind;
         std::string name;
     };
     void ListDevices();
     CMidiDevice* Find(MidiHandle handle);
+    bool JackDeviceOpen() const;
 
     Options m_options;
     std::string m_soundFont;
-    std::vector<std::unique_ptr<CRtMidiPorts>> m_apis;
+    std::unique_ptr<CRtMidiPorts> m_alsa;
+    std::unique_ptr<CJackMidiClient> m_jack;
     std::vector<Device> m_devices;
     std::map<MidiHandle, std::unique_ptr<CMidiDevice>> m_open;
 };

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 // A handle to an open output device; 0 means none.
 using MidiHandle = std::uintptr_t;
 
-// The platform's MIDI output: exactly the six operations the output port relies on.
-// Device ids run from 0 to GetNumDevs() - 1; id -1 is the mapper, which routes to the
-// system's synthesizer.
+// The platform's MIDI output: the six operations the output port relies on, and sends that
+// carry their due instant. Device ids run from 0 to GetNumDevs() - 1; id -1 is the mapper,
+// which routes to the system's synthesizer.
 class CMidiBackend {
 public:
     virtual ~CMidiBackend() = default;
@@ -26,4 +27,17 @@ public:
     virtual int Reset(MidiHandle handle) = 0;
     // Closes the handle.
     virtual int Close(MidiHandle handle) = 0;
+
+    // Scheduled sends. A device that can place a message on its due instant (an instant of
+    // std::chrono::steady_clock) does so when it is handed over up to ScheduleLead() ahead; by
+    // default there is no lead and the message is sent at once, the caller having waited.
+    virtual int ShortMsgAt(MidiHandle handle, std::uint32_t message,
+                           std::chrono::steady_clock::time_point /*due*/)
+    {
+        return ShortMsg(handle, message);
+    }
+    // Drops what was handed over with ShortMsgAt and has not gone out yet.
+    virtual int DropScheduled(MidiHandle /*handle*/) { return 0; }
+    // How long before its due instant a scheduled message is best handed over.
+    virtual std::chrono::nanoseconds ScheduleLead(MidiHandle /*handle*/) { return {}; }
 };

@@ -17,7 +17,8 @@ std::string CutToBytes(std::string text, std::size_t max)
 {
     if (text.size() <= max) return text;
     std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
     text.resize(end);
     return text;
 }
@@ -88,6 +89,22 @@ int CMidiOut::SendShort(std::uint32_t message)
     // A send with no device open is refused, as the platform refuses an invalid handle.
     if (m_hDevice == 0) return 1;
     return m_backend.ShortMsg(m_hDevice, message);
+}
+
+int CMidiOut::SendShortAt(std::uint32_t message, std::chrono::steady_clock::time_point due)
+{
+    if (m_hDevice == 0) return 1;
+    return m_backend.ShortMsgAt(m_hDevice, message, due);
+}
+
+void CMidiOut::DropScheduled()
+{
+    if (m_hDevice != 0) m_backend.DropScheduled(m_hDevice);
+}
+
+std::chrono::nanoseconds CMidiOut::ScheduleLead() const
+{
+    return m_hDevice != 0 ? m_backend.ScheduleLead(m_hDevice) : std::chrono::nanoseconds{};
 }
 
 int CMidiOut::NoteOn(int note, int velocity, int channel)

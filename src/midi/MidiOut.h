@@ -2,6 +2,7 @@
 
 #include "midi/MidiBackend.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ public:
     void AllSoundOff(int channel);
     void ResetControllers(int channel);
     int SendShort(std::uint32_t message);
+
+    // Scheduled sends, for messages whose instant is known ahead (clicks, playback, the
+    // clean-up): due is an instant of std::chrono::steady_clock. A device that can place a
+    // message exactly takes it up to ScheduleLead() ahead; with no lead, the caller waits until
+    // the instant and the message goes out at once. Nothing is checked, as for SendShort.
+    int SendShortAt(std::uint32_t message, std::chrono::steady_clock::time_point due);
+    // Drops what was scheduled and has not gone out yet (stop).
+    void DropScheduled();
+    // How long ahead of its instant the open device wants a scheduled message; 0 when closed.
+    std::chrono::nanoseconds ScheduleLead() const;
 
     // The longest name a slot holds, in bytes.
     static constexpr std::size_t kNameBytes = 255;

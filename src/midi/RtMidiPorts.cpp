@@ -4,9 +4,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -14,9 +12,9 @@ namespace {
 constexpr const char* kClientName = "Plinkor";
 constexpr const char* kOutPortName = "out";
 
-RtMidi::Api RtApi(CRtMidiPorts::Api api)
+RtMidi::Api RtApi(CRtMidiPorts::Api)
 {
-    return api == CRtMidiPorts::Api::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+    return RtMidi::LINUX_ALSA;
 }
 
 // RtMidi prints warnings unless told otherwise; an error callback also stops it throwing.
@@ -124,10 +122,6 @@ CRtMidiConnection::~CRtMidiConnection()
         m_out->closePort();
     } catch (const RtMidiError&) {
     }
-    // RtMidi's JACK output frees the buffers its process thread reads before it closes its
-    // client; a period's grace lets a process call under way finish before they go.
-    if (m_api == CRtMidiPorts::Api::Jack)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void CRtMidiConnection::OnError(int type, const std::string&, void* self)

@@ -7,12 +7,13 @@
 
 class RtMidiOut;
 
-// The MIDI output ports of one RtMidi API (the ALSA sequencer or JACK), under our client name.
+// The MIDI output ports of one RtMidi API (the ALSA sequencer), under our client name. JACK
+// has a client of the program's own (JackMidiClient).
 class CRtMidiPorts {
 public:
-    enum class Api { Alsa, Jack };
+    enum class Api { Alsa };
 
-    // Connects to the API. When the API is not there (no sequencer, no server) the list is
+    // Connects to the API. When the API is not there (no sequencer) the list is
     // simply empty; nothing throws.
     explicit CRtMidiPorts(Api api);
     ~CRtMidiPorts();

@@ -12,8 +12,10 @@ void CSoundingNotes::Follow(std::uint32_t message)
         m_on.set(Index(channel0, note));
     else if (kind == 0x80 || kind == 0x90)
         m_on.reset(Index(channel0, note));
-    else if (kind == 0xB0 && (ShortMessageData1(message) == 123 || ShortMessageData1(message) == 120))
-        for (int n = 0; n < 128; ++n) m_on.reset(Index(channel0, n));
+    else if (kind == 0xB0 &&
+             (ShortMessageData1(message) == 123 || ShortMessageData1(message) == 120))
+        for (int n = 0; n < 128; ++n)
+            m_on.reset(Index(channel0, n));
 }
 
 std::vector<std::uint32_t> CSoundingNotes::TakeResetMessages()

@@ -68,7 +68,7 @@ void CTransport::StartPlayback()
         CompleteCleanup();
         m_listener.OnTransportButtons(false, false, false);
         m_mode = kTransportPlaying;
-        const std::int64_t start = m_clock.Counter();
+        const std::int64_t start = m_clock.Counter() + m_playbackDelay;
         m_beats.Start(start);
         WakeForNextBeat(kPlayBeatTimer);
         m_playback.Start(m_buffer.Events(), start);

@@ -57,6 +57,10 @@ public:
     // How long before its instant a message is handed to the port, in counter units; 0 (the
     // default) hands each over when it is due.
     void SetLookahead(std::int64_t counts) { m_lookahead = counts < 0 ? 0 : counts; }
+    // How long after the play command the take's start is due, in counter units; 0 (the
+    // default) starts it at the command. A port that places messages on their instant needs
+    // them a lookahead ahead, the take's first events too.
+    void SetPlaybackDelay(std::int64_t counts) { m_playbackDelay = counts < 0 ? 0 : counts; }
 
     // Whether playback's clean-up is still to come.
     bool CleanupPending() const { return m_cleanup != CleanupState::kNone; }
@@ -90,6 +94,7 @@ private:
 
     int m_mode = kTransportIdle;
     std::int64_t m_lookahead = 0;
+    std::int64_t m_playbackDelay = 0;
     CBeatGrid m_beats;
     CPlaybackSchedule m_playback;
     // Playback has not yet reached its last event's instant, nor been stopped.

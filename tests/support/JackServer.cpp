@@ -114,7 +114,10 @@ std::string LastLines(CChildProcess& process)
 
 } // namespace
 
-CJackServer::CJackServer() : m_name(UniqueServerName()) {}
+CJackServer::CJackServer(int period, bool realtime)
+    : m_name(UniqueServerName()), m_period(period), m_realtime(realtime)
+{
+}
 
 CJackServer::~CJackServer()
 {
@@ -138,8 +141,9 @@ bool CJackServer::StartOnce()
     // jackd's errors go to its standard error: with its output they come through the pipe,
     // to be quoted when it fails. A generous client time-out: on a busy machine a client that
     // is late for a period would otherwise be thrown out by the server.
-    if (!m_process.Start({"sh", "-c", "exec \"$@\" 2>&1", "sh", "jackd", "--no-realtime", "-t",
-                          "10000", "-n", m_name, "-d", "dummy", "-r", "48000", "-p", "256"},
+    if (!m_process.Start({"sh", "-c", "exec \"$@\" 2>&1", "sh", "jackd",
+                          m_realtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", m_name,
+                          "-d", "dummy", "-r", "48000", "-p", std::to_string(m_period)},
                          {}, true)) {
         m_failure = "jackd could not be started (fork failed)";
         return false;
@@ -173,10 +177,12 @@ void CJackServer::Stop()
     unsetenv("JACK_DEFAULT_SERVER");
 }
 
-bool CJackSink::Start(const CJackServer& server)
+bool CJackSink::Start(const CJackServer& server, bool frames)
 {
     const std::string sink = PLINKOR_JACK_SINK_PATH;
-    if (!m_process.Start({sink},
+    std::vector<std::string> command{sink};
+    if (frames) command.push_back("--frames");
+    if (!m_process.Start(command,
                          {"JACK_DEFAULT_SERVER=" + server.Name(), "JACK_NO_START_SERVER=1"}))
         return false;
     std::string line;

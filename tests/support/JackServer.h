@@ -11,7 +11,9 @@
 // it. Stopped by its process id.
 class CJackServer {
 public:
-    CJackServer();
+    // period: frames per JACK cycle, at 48 kHz. realtime: the server and its clients' process
+    // threads run with real-time priority (benchmarks; tests run without).
+    explicit CJackServer(int period = 256, bool realtime = false);
     ~CJackServer();
 
     // Starts jackd and waits until it takes clients. False when jackd is missing or fails;
@@ -25,6 +27,8 @@ private:
     bool StartOnce();
 
     std::string m_name;
+    int m_period;
+    bool m_realtime;
     std::string m_failure;
     CChildProcess m_process;
 };
@@ -33,7 +37,9 @@ private:
 // "plinkor_sink:in", each message it receives printed as a line of hex bytes.
 class CJackSink {
 public:
-    bool Start(const CJackServer& server);
+    // frames: each line starts with the message's absolute frame and that frame's JACK time in
+    // microseconds, "123456 2571234567 90 3c 64".
+    bool Start(const CJackServer& server, bool frames = false);
     // The next message received, as "90 3c 64"; false when none arrives within timeout.
     bool Next(std::string& line, int timeoutMs = 5000)
     {

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+// Messages for the built-in synthesizer that carry their due instant, applied inside its audio
+// rendering on the sample where they fall due. The user's side hands them over (and drops what
+// is still to come); the rendering side cuts each buffer at the samples where messages fall due
+// and applies them there. Between the two is a lock-free queue of fixed size: the rendering
+// side neither allocates nor locks.
+//
+// Instants map to samples through the rendering itself: sample 0 is rendered at some instant,
+// and sample n is due n / rate later. With an audio driver that instant is found from the times
+// its callbacks come (the earliest of them over the last second or so); offline, it is set.
+class CSynthSchedule {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    explicit CSynthSchedule(double sampleRate) : m_rate(sampleRate) {}
+
+    // The user's side. False when the queue is full.
+    bool Push(std::uint32_t message, TimePoint due);
+    bool Drop();
+
+    // The rendering side, offline: the instant of the next sample to render.
+    void SetInstantOfNextSample(TimePoint instant);
+
+    // The rendering side: renders frames in pieces, render(offset, count), applying each message
+    // that falls due in between with apply(message). now is when an audio driver asked for the
+    // frames, or nothing offline.
+    template <typename Render, typename Apply>
+    void Process(int frames, const TimePoint* now, Render&& render, Apply&& apply);
+
+private:
+    struct Event {
+        std::int64_t dueNs = 0; // on the steady clock
+        std::uint32_t message = 0;
+        bool drop = false;
+    };
+    static constexpr std::size_t kRoom = 4096;
+
+    void TakeQueued();
+    void FollowCallback(TimePoint now);
+    // The sample at which an instant falls due.
+    std::int64_t SampleOf(std::int64_t dueNs) const;
+
+    double m_rate;
+    // The queue, one writer and one reader.
+    std::array<Event, kRoom> m_queue{};
+    std::atomic<std::size_t> m_head{0};
+    std::atomic<std::size_t> m_tail{0};
+    // Taken from the queue, not yet due, in order of their instants: the rendering side's own.
+    std::array<Event, kRoom> m_pending{};
+    std::size_t m_pendingCount = 0;
+    std::int64_t m_rendered = 0; // samples rendered so far
+    std::int64_t m_zeroNs = 0;   // the instant of sample 0 on the steady clock
+    bool m_zeroKnown = false;
+    // The earliest callbacks of this span and of the one before, and where this span began.
+    std::int64_t m_spanEarliest = 0;
+    std::int64_t m_lastSpanEarliest = 0;
+    std::int64_t m_spanStart = 0;
+};
+
+template <typename Render, typename Apply>
+void CSynthSchedule::Process(int frames, const TimePoint* now, Render&& render, Apply&& apply)
+{
+    if (now) FollowCallback(*now);
+    TakeQueued();
+    int done = 0;
+    std::size_t applied = 0;
+    while (applied < m_pendingCount) {
+        const std::int64_t at = SampleOf(m_pending[applied].dueNs) - m_rendered;
+        if (at >= frames) break;
+        if (at > done) {
+            render(done, static_cast<int>(at) - done);
+            done = static_cast<int>(at);
+        }
+        apply(m_pending[applied].message);
+        ++applied;
+    }
+    if (applied > 0) {
+        for (std::size_t i = applied; i < m_pendingCount; ++i)
+            m_pending[i - applied] = m_pending[i];
+        m_pendingCount -= applied;
+    }
+    if (done < frames) render(done, frames - done);
+    m_rendered += frames;
+}

@@ -1,0 +1,36 @@
+#include "record/MidiOutPort.h"
+
+#include "midi/MidiOut.h"
+#include "platform/Clock.h"
+
+#include <chrono>
+
+namespace {
+
+// The clock's counter reads the steady clock; a count becomes an instant of it.
+std::chrono::steady_clock::time_point InstantOf(std::int64_t counts, std::int64_t frequency)
+{
+    const long double ns =
+        static_cast<long double>(counts) * 1e9L / static_cast<long double>(frequency);
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::nanoseconds(static_cast<std::int64_t>(ns))));
+}
+
+} // namespace
+
+void CMidiOutPort::SendAt(std::uint32_t message, std::int64_t due)
+{
+    m_out.SendShortAt(message, InstantOf(due, m_clock.Frequency()));
+}
+
+void CMidiOutPort::DropQueued()
+{
+    m_out.DropScheduled();
+}
+
+std::int64_t CMidiOutPort::Lookahead() const
+{
+    const long double ns = static_cast<long double>(m_out.ScheduleLead().count());
+    return static_cast<std::int64_t>(ns * static_cast<long double>(m_clock.Frequency()) / 1e9L);
+}

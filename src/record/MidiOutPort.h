@@ -1,0 +1,27 @@
+#pragma once
+
+#include "record/ScheduledPort.h"
+
+#include <cstdint>
+
+class CClock;
+class CMidiOut;
+
+// The scheduled port over the output port: each message goes to the open device with its due
+// instant. A device that places messages on their instant (a JACK port, the built-in synth)
+// wants them a lead ahead, which Lookahead() gives in counter units; any other device has no
+// lead, takes each message when it is due and sends it at once.
+class CMidiOutPort final : public CScheduledPort {
+public:
+    CMidiOutPort(CMidiOut& out, const CClock& clock) : m_out(out), m_clock(clock) {}
+
+    void SendAt(std::uint32_t message, std::int64_t due) override;
+    void DropQueued() override;
+
+    // The open device's lead, in counts of the clock.
+    std::int64_t Lookahead() const;
+
+private:
+    CMidiOut& m_out;
+    const CClock& m_clock;
+};

@@ -1,0 +1,283 @@
+// The JACK back end against a real server on the dummy driver at 1024 frames a period: scheduled
+// messages land on the frame of their due instant, a drop keeps what is queued from going out,
+// the program uses one JACK client, and a server that goes away and comes back leaves the
+// device quiet and then working again after it is reopened.
+#include "midi/LibraryReports.h"
+#include "midi/LinuxMidiBackend.h"
+#include "midi/MidiOut.h"
+#include "midi/ShortMessage.h"
+#include "support/JackServer.h"
+#include "support/JackXruns.h"
+#include "support/MessageRecorder.h"
+
+#include <jack/jack.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kPeriod = 1024;
+constexpr double kRate = 48000;
+
+struct Arrival {
+    long long frame = 0;
+    long long jackUs = 0; // JACK's time of that frame
+    std::string bytes;
+};
+
+bool NextArrival(CJackSink& sink, Arrival& arrival, int timeoutMs = 3000)
+{
+    std::string line;
+    if (!sink.Next(line, timeoutMs)) return false;
+    std::istringstream in(line);
+    unsigned long long us = 0;
+    in >> arrival.frame >> us;
+    arrival.jackUs = static_cast<long long>(us);
+    std::getline(in >> std::ws, arrival.bytes);
+    return true;
+}
+
+std::vector<Arrival> Arrivals(CJackSink& sink, int quietMs = 400)
+{
+    std::vector<Arrival> all;
+    Arrival a;
+    while (NextArrival(sink, a, quietMs))
+        all.push_back(a);
+    return all;
+}
+
+int PositionOf(const CMidiOut& out, const std::string& name)
+{
+    for (int position = 0; position <= out.DeviceCount(); ++position)
+        if (out.DeviceName(position) == name) return position;
+    return -1;
+}
+
+// The clients whose names the program's client could have been given by the server.
+std::vector<std::string> PlinkorClients()
+{
+    std::vector<std::string> found;
+    jack_client_t* probe = jack_client_open("plinkor_test_probe", JackNoStartServer, nullptr);
+    if (!probe) return found;
+    for (const char* name : {"Plinkor", "Plinkor-01", "Plinkor-02"}) {
+        if (char* uuid = jack_get_uuid_for_client_name(probe, name)) {
+            found.emplace_back(name);
+            jack_free(uuid);
+        }
+    }
+    jack_client_close(probe);
+    return found;
+}
+
+// Everything this process writes to stderr while alive, kept in a file.
+class CStderrCapture {
+public:
+    CStderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        m_file = std::tmpfile();
+        dup2(fileno(m_file), 2);
+    }
+    ~CStderrCapture() { Release(); }
+    std::vector<std::string> Lines()
+    {
+        Release();
+        std::vector<std::string> lines;
+        std::rewind(m_file);
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, m_file))
+            lines.emplace_back(buffer);
+        return lines;
+    }
+
+private:
+    void Release()
+    {
+        if (m_saved < 0) return;
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_saved = -1;
+    }
+    int m_saved = -1;
+    std::FILE* m_file = nullptr;
+};
+
+} // namespace
+
+class JackSchedulingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start()) << "jackd -d dummy did not start";
+        ASSERT_TRUE(m_sink.Start(m_server, true)) << "the JACK MIDI sink did not start";
+        // The back end looks for a server when it is made.
+        m_backend = std::make_unique<CLinuxMidiBackend>();
+        m_port = std::make_unique<CMidiOut>(*m_backend);
+        ASSERT_EQ(Out().CountDevices(), 1);
+        Out().ListDevices();
+        m_position = PositionOf(Out(), CJackSink::kPortName);
+        ASSERT_GT(m_position, 0);
+        ASSERT_EQ(Out().Open(m_position), 1);
+    }
+    void TearDown() override
+    {
+        if (m_port) Out().Close();
+        m_sink.Stop();
+        m_server.Stop();
+    }
+
+    CMidiOut& Out() { return *m_port; }
+
+    CJackServer m_server{kPeriod};
+    CJackSink m_sink;
+    CMessageRecorder m_messages;
+    std::unique_ptr<CLinuxMidiBackend> m_backend;
+    std::unique_ptr<CMidiOut> m_port;
+    int m_position = -1;
+};
+
+// An instant of the steady clock on JACK's clock, which need not be the same one (Debian's
+// JACK reads the raw monotonic clock): the two read side by side.
+long long JackUs(Clock::time_point t)
+{
+    const jack_time_t now = jack_get_time();
+    return static_cast<long long>(now) +
+           std::chrono::duration_cast<std::chrono::microseconds>(t - Clock::now()).count();
+}
+
+TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
+{
+    // Instants that fall anywhere in a period, handed over a lead ahead as the transport does;
+    // some fall within one period of each other, some are the same instant.
+    const auto lead = Out().ScheduleLead();
+    EXPECT_GE(lead, std::chrono::microseconds(2 * kPeriod * 1'000'000 / 48000));
+    std::vector<double> offsetsMs;
+    double at = 0;
+    for (int i = 0; i < 40; ++i) {
+        offsetsMs.push_back(at);
+        at += (i % 5 == 4) ? 0.0 : 7.3 + 11.9 * (i % 3);
+    }
+    std::vector<long long> dueUs;
+    std::vector<Arrival> arrivals;
+    // A run during which the server had an xrun is run again, up to three times in all.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        CJackXruns xruns;
+        const Clock::time_point start = Clock::now() + std::chrono::milliseconds(200);
+        dueUs.clear();
+        for (std::size_t i = 0; i < offsetsMs.size(); ++i) {
+            const auto due =
+                start + std::chrono::microseconds(static_cast<long long>(offsetsMs[i] * 1000));
+            std::this_thread::sleep_until(due - lead);
+            dueUs.push_back(JackUs(due));
+            ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, static_cast<int>(i), 100), due), 0);
+        }
+        arrivals = Arrivals(m_sink);
+        if (xruns.Count() == 0) break;
+    }
+    ASSERT_EQ(arrivals.size(), offsetsMs.size());
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        char bytes[32];
+        std::snprintf(bytes, sizeof bytes, "90 %02zx 64", i);
+        EXPECT_EQ(arrivals[i].bytes, bytes) << "in order of their instants";
+        // JACK's time of the frame it arrived on is its instant, to the frame (21 us).
+        EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs - dueUs[i]), 0.0, 2 * 1e6 / kRate)
+            << "message " << i;
+    }
+    // Not quantised to the period: they land at many different offsets within it.
+    std::set<long long> offsets;
+    for (const Arrival& a : arrivals)
+        offsets.insert(a.frame % kPeriod);
+    EXPECT_GT(offsets.size(), 20u);
+}
+
+TEST_F(JackSchedulingTest, LiveSendsGoOutAtTheStartOfTheNextCycleAmongScheduledOnes)
+{
+    const auto due = Clock::now() + Out().ScheduleLead() + std::chrono::milliseconds(30);
+    ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, 61, 1), due), 0);
+    ASSERT_EQ(Out().NoteOn(60, 100, 1), 0);
+    const std::vector<Arrival> arrivals = Arrivals(m_sink);
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_EQ(arrivals[0].bytes, "90 3c 64");
+    EXPECT_EQ(arrivals[0].frame % kPeriod, 0) << "a live send goes out at the start of a cycle";
+    EXPECT_EQ(arrivals[1].bytes, "90 3d 01");
+}
+
+TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
+{
+    // A stop in the middle of what is queued: half of it is due before the stop and goes out,
+    // the rest is dropped, and the clean-up is the last thing to arrive.
+    const Clock::time_point start = Clock::now() + Out().ScheduleLead();
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, 40 + i, 100),
+                                    start + i * std::chrono::milliseconds(20)),
+                  0);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(390));
+    Out().DropScheduled();
+    for (int channel = 1; channel <= 16; ++channel)
+        Out().AllSoundOff(channel);
+
+    const std::vector<Arrival> arrivals = Arrivals(m_sink, 1000);
+    ASSERT_FALSE(arrivals.empty());
+    std::size_t notes = 0;
+    while (notes < arrivals.size() && arrivals[notes].bytes.rfind("90 ", 0) == 0)
+        ++notes;
+    EXPECT_GE(notes, 15u) << "what fell due before the stop went out";
+    EXPECT_LE(notes, 22u);
+    ASSERT_EQ(arrivals.size(), notes + 16) << "nothing of what was dropped came after the clean-up";
+    EXPECT_EQ(arrivals.back().bytes, "bf 78 00");
+}
+
+TEST_F(JackSchedulingTest, OneClientListsAndSends)
+{
+    EXPECT_THAT(PlinkorClients(), ElementsAre("Plinkor"));
+    EXPECT_EQ(Out().NoteOn(60, 100, 1), 0);
+    Arrival a;
+    ASSERT_TRUE(NextArrival(m_sink, a));
+    EXPECT_EQ(a.bytes, "90 3c 64");
+}
+
+TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
+{
+    SilenceLibraryReports(); // as the program does at start-up
+    CStderrCapture stderrCapture;
+    m_sink.Stop();
+    m_server.Stop();
+    // The device now behaves as a closed one: sends fail, quietly, and nothing piles up.
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_NE(Out().NoteOn(60, i % 2 ? 100 : 0, 1), 0);
+        EXPECT_NE(Out().SendShortAt(PackShortMessage(0x90, 60, 100), Clock::now()), 0);
+    }
+    Out().DropScheduled();
+    Out().Close();
+    const std::vector<std::string> lines = stderrCapture.Lines();
+    EXPECT_LE(lines.size(), 1u) << (lines.empty() ? "" : lines.front());
+
+    ASSERT_TRUE(m_server.Start());
+    ASSERT_TRUE(m_sink.Start(m_server, true));
+    // The built-in synth plays through the new server too: nothing of the old one is left in
+    // the way of a JACK client of its.
+    ASSERT_EQ(Out().Open(0), 1) << "the built-in synth, on the new server";
+    ASSERT_EQ(Out().Open(m_position), 1) << "the same port, on the new server";
+    EXPECT_THAT(m_messages.Texts(), IsEmpty());
+    Out().NoteOn(62, 90, 3);
+    Out().SendShortAt(PackShortMessage(0x92, 64, 80), Clock::now() + Out().ScheduleLead());
+    std::vector<std::string> received;
+    for (const Arrival& a : Arrivals(m_sink))
+        received.push_back(a.bytes);
+    EXPECT_THAT(received, ElementsAre("92 3e 5a", "92 40 50")) << "each once";
+    EXPECT_THAT(PlinkorClients(), ElementsAre("Plinkor"));
+}

@@ -1,0 +1,222 @@
+// The transport of the main window, on the real clock in the window's own event loop, sending
+// to a JACK sink on a dummy server at 1024 frames a period: the metronome's clicks and a take's
+// playback land on the frames of their exact instants, and a stop during playback lets nothing
+// that was due after it reach the sink.
+#include "app/MainDlg.h"
+#include "midi/LinuxMidiBackend.h"
+#include "midi/ShortMessage.h"
+#include "support/JackServer.h"
+#include "support/JackXruns.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+
+#include <jack/jack.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kPeriod = 1024;
+// A run during which the server had an xrun is run again, up to this many times in all.
+constexpr int kAttempts = 3;
+constexpr double kFrameUs = 1e6 / 48000;
+
+struct Arrival {
+    long long jackUs = 0; // JACK's time of the frame it arrived on
+    std::vector<int> bytes;
+};
+
+std::vector<Arrival> Arrivals(CJackSink& sink, int quietMs = 500)
+{
+    std::vector<Arrival> all;
+    std::string line;
+    while (sink.Next(line, quietMs)) {
+        std::istringstream in(line);
+        long long frame = 0;
+        Arrival a;
+        in >> frame >> a.jackUs;
+        std::string hex;
+        while (in >> hex)
+            a.bytes.push_back(std::stoi(hex, nullptr, 16));
+        all.push_back(a);
+    }
+    return all;
+}
+
+// An instant of the steady clock on JACK's clock (the two read side by side).
+double JackUs(Clock::time_point t)
+{
+    const jack_time_t now = jack_get_time();
+    return static_cast<double>(now) +
+           std::chrono::duration<double, std::micro>(t - Clock::now()).count();
+}
+
+void RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || elapsed.elapsed() > timeoutMs) loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+}
+
+} // namespace
+
+class JackTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start()) << "jackd -d dummy did not start";
+        ASSERT_TRUE(m_sink.Start(m_server, true));
+        m_backend = std::make_unique<CLinuxMidiBackend>();
+        m_dlg = std::make_unique<CMainDlg>(*m_backend);
+        ASSERT_TRUE(m_dlg->OnInitDialog());
+        int position = -1;
+        for (int p = 0; p <= m_dlg->m_midiOut.DeviceCount(); ++p)
+            if (m_dlg->m_midiOut.DeviceName(p) == CJackSink::kPortName) position = p;
+        ASSERT_GT(position, 0) << "devices: " << m_dlg->m_midiOut.DeviceCount() << ", last "
+                               << m_dlg->m_midiOut.DeviceName(m_dlg->m_midiOut.DeviceCount());
+        ASSERT_EQ(m_dlg->m_midiOut.Open(position), 1);
+        Arrivals(m_sink, 300); // the voice sent at start-up
+    }
+    void TearDown() override
+    {
+        if (m_dlg) m_dlg->OnCancel();
+        m_dlg.reset();
+        m_sink.Stop();
+        m_server.Stop();
+    }
+
+    // A take of notes at uneven ticks, 8 initial events first; the ticks of all its events.
+    std::vector<std::uint64_t> MakeTake(int notes)
+    {
+        m_dlg->m_recBuffer.Begin(m_dlg->m_record, 0);
+        std::vector<std::uint64_t> ticks;
+        for (int i = 0; i < 8; ++i) {
+            m_dlg->m_recBuffer.Append(0, PackShortMessage(0xB0, 7, 100));
+            ticks.push_back(0);
+        }
+        std::uint64_t tick = 0;
+        for (int i = 0; i < notes; ++i) {
+            const std::uint32_t delta = 3 + static_cast<std::uint32_t>((i * 7) % 11);
+            tick += delta;
+            m_dlg->m_recBuffer.Append(delta,
+                                      PackShortMessage(0x90, 60 + i % 12, (i & 1) ? 0 : 100));
+            ticks.push_back(tick);
+        }
+        m_dlg->m_recBuffer.End();
+        return ticks;
+    }
+
+    CTempDir m_dir;
+    CMessageRecorder m_messages;
+    CJackServer m_server{kPeriod};
+    CJackSink m_sink;
+    std::unique_ptr<CLinuxMidiBackend> m_backend;
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
+{
+    m_dlg->m_record.tempo = 240;
+    m_dlg->m_record.metroOff = 0;
+    double start = 0;
+    std::vector<double> clicks;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        CJackXruns xruns;
+        start = JackUs(Clock::now());
+        m_dlg->OnRecord();
+        RunUntil([] { return false; }, 12 * 250 + 120);
+        m_dlg->OnStop();
+        clicks.clear();
+        for (const Arrival& a : Arrivals(m_sink))
+            if (a.bytes.size() == 3 && a.bytes[0] == 0x99 && a.bytes[2] != 0)
+                clicks.push_back(static_cast<double>(a.jackUs));
+        if (xruns.Count() == 0) break;
+    }
+    ASSERT_GE(clicks.size(), 11u);
+    for (std::size_t k = 0; k < clicks.size(); ++k) {
+        // Beat k + 1 is due (k + 1) x 250 ms after the record command.
+        EXPECT_NEAR(clicks[k] - clicks[0], k * 250000.0, 2 * kFrameUs) << "beat " << k + 1;
+        EXPECT_NEAR(clicks[k] - start, (k + 1) * 250000.0, 500) << "beat " << k + 1;
+    }
+}
+
+TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
+{
+    m_dlg->m_record.tempo = 120;
+    const std::vector<std::uint64_t> ticks = MakeTake(120);
+    const double usPerTick = 60e6 / (m_dlg->m_record.resolution * m_dlg->m_record.tempo);
+    // The take starts a lead after the play command, so that even its first events, due at
+    // tick 0, land on their frames.
+    const double lead =
+        std::chrono::duration<double, std::micro>(m_dlg->m_midiOut.ScheduleLead()).count();
+    double start = 0;
+    std::vector<Arrival> arrivals;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        CJackXruns xruns;
+        start = JackUs(Clock::now()) + lead;
+        m_dlg->OnPlay();
+        RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000);
+        arrivals = Arrivals(m_sink);
+        if (xruns.Count() == 0) break;
+    }
+    ASSERT_GE(arrivals.size(), ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const double ideal = static_cast<double>(ticks[i]) * usPerTick;
+        EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs - arrivals[0].jackUs), ideal,
+                    2 * kFrameUs)
+            << "event " << i;
+        EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs) - start, ideal, 500) << "event " << i;
+    }
+}
+
+TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
+{
+    m_dlg->m_record.tempo = 120;
+    const std::vector<std::uint64_t> ticks = MakeTake(400);
+    double stop = 0;
+    std::vector<Arrival> arrivals;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        CJackXruns xruns;
+        m_dlg->OnPlay();
+        RunUntil([] { return false; }, 1000);
+        stop = JackUs(Clock::now());
+        m_dlg->OnStop();
+        RunUntil([] { return false; }, 400);
+        arrivals = Arrivals(m_sink);
+        if (xruns.Count() == 0) break;
+    }
+
+    // What was due before the stop went out; then only the clean-up, All Sound Off on every
+    // channel, and nothing after it.
+    std::size_t notes = 0;
+    while (notes < arrivals.size() && arrivals[notes].bytes.size() == 3 &&
+           arrivals[notes].bytes[1] != 0x78)
+        ++notes;
+    EXPECT_GT(notes, 25u) << "about a second of the take";
+    for (std::size_t i = 0; i < notes; ++i)
+        EXPECT_LE(static_cast<double>(arrivals[i].jackUs), stop + 2 * kFrameUs)
+            << "message " << i << " came after the stop";
+    ASSERT_EQ(arrivals.size(), notes + 16);
+    for (std::size_t i = notes; i < arrivals.size(); ++i) {
+        EXPECT_EQ(arrivals[i].bytes[0], 0xB0 + static_cast<int>(i - notes));
+        EXPECT_EQ(arrivals[i].bytes[1], 0x78);
+        EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs) - stop, 100000.0, 2000)
+            << "100 ms after the stop";
+    }
+}
