@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
+#include "support/MainDlgTestAccess.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -222,8 +223,8 @@ template <typename Out> double LeadUs(const Out& out)
 
 Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
-    dlg.m_record.tempo = 240;
-    dlg.m_record.metroOff = 0;
+    CMainDlgTestAccess::Record(dlg).tempo = 240;
+    CMainDlgTestAccess::Record(dlg).metroOff = 0;
     Drain(sink, 200);
     CXrunCounter xruns;
     const double start = g_clock.RunHeld([&] { dlg.OnRecord(); }) + offsetUs;
@@ -232,7 +233,7 @@ Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offset
     dlg.OnStop();
     const std::vector<Arrival> arrivals = Drain(sink);
     // Each click is counted for the beat nearest to it, so a lost one shifts none of the rest.
-    const double beatUs = 60e6 / dlg.m_record.tempo;
+    const double beatUs = 60e6 / CMainDlgTestAccess::Record(dlg).tempo;
     std::vector<double> errors;
     std::vector<bool> heard(kBeats + 2, false);
     for (const Arrival& a : arrivals) {
@@ -255,14 +256,14 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
 {
     // A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 12 s at tempo 120;
     // each note on a key of its own in turn, so that every event can be told apart.
-    dlg.m_record.tempo = 120;
+    CMainDlgTestAccess::Record(dlg).tempo = 120;
     std::mt19937 random(42);
     std::uniform_int_distribution<std::uint32_t> gap(0, 20);
-    dlg.m_recBuffer.Begin(dlg.m_record, 0);
+    CMainDlgTestAccess::Take(dlg).Begin(CMainDlgTestAccess::Record(dlg), 0);
     std::vector<std::uint64_t> ticks;
     std::vector<std::vector<int>> bytes;
     for (int i = 0; i < 8; ++i) {
-        dlg.m_recBuffer.Append(0, PackShortMessage(0xB0, 7, 100));
+        CMainDlgTestAccess::Take(dlg).Append(0, PackShortMessage(0xB0, 7, 100));
         ticks.push_back(0);
         bytes.push_back({0xB0, 7, 100});
     }
@@ -272,19 +273,21 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
         tick += delta;
         const int note = 24 + static_cast<int>(ticks.size() / 2 % 80);
         const int velocity = (ticks.size() & 1) ? 0 : 100;
-        dlg.m_recBuffer.Append(delta, PackShortMessage(0x90, note, velocity));
+        CMainDlgTestAccess::Take(dlg).Append(delta, PackShortMessage(0x90, note, velocity));
         ticks.push_back(tick);
         bytes.push_back({0x90, note, velocity});
     }
-    dlg.m_recBuffer.End();
+    CMainDlgTestAccess::Take(dlg).End();
     Drain(sink, 200);
     CXrunCounter xruns;
     // The take starts at the command, or a lead after it where the transport delays it so that
     // its first events can be placed too.
-    const double start = g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs + LeadUs(dlg.m_midiOut);
+    const double start =
+        g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs + LeadUs(CMainDlgTestAccess::Port(dlg));
     RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
     const std::vector<Arrival> arrivals = Drain(sink);
-    const double usPerTick = 60e6 / (dlg.m_record.resolution * dlg.m_record.tempo);
+    const double usPerTick =
+        60e6 / (CMainDlgTestAccess::Record(dlg).resolution * CMainDlgTestAccess::Record(dlg).tempo);
     // Each event is found among the arrivals in order; one that never came is skipped.
     std::vector<double> errors;
     std::size_t next = 0, lost = 0;
@@ -488,8 +491,8 @@ int main(int argc, char** argv)
             CLinuxMidiBackend backend;
             CMainDlg dlg(backend, g_clock);
             dlg.OnInitDialog();
-            const int position = PositionOf(dlg.m_midiOut, CJackSink::kPortName);
-            if (position < 0 || dlg.m_midiOut.Open(position) != 1) {
+            const int position = PositionOf(CMainDlgTestAccess::Port(dlg), CJackSink::kPortName);
+            if (position < 0 || CMainDlgTestAccess::Port(dlg).Open(position) != 1) {
                 std::printf("period %4d: the sink is not listed\n", period);
                 continue;
             }

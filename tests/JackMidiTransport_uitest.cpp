@@ -7,6 +7,7 @@
 #include "midi/ShortMessage.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
+#include "support/MainDlgTestAccess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -86,11 +87,14 @@ protected:
         m_dlg = std::make_unique<CMainDlg>(*m_backend);
         ASSERT_TRUE(m_dlg->OnInitDialog());
         int position = -1;
-        for (int p = 0; p <= m_dlg->m_midiOut.DeviceCount(); ++p)
-            if (m_dlg->m_midiOut.DeviceName(p) == CJackSink::kPortName) position = p;
-        ASSERT_GT(position, 0) << "devices: " << m_dlg->m_midiOut.DeviceCount() << ", last "
-                               << m_dlg->m_midiOut.DeviceName(m_dlg->m_midiOut.DeviceCount());
-        ASSERT_EQ(m_dlg->m_midiOut.Open(position), 1);
+        for (int p = 0; p <= CMainDlgTestAccess::Port(*m_dlg).DeviceCount(); ++p)
+            if (CMainDlgTestAccess::Port(*m_dlg).DeviceName(p) == CJackSink::kPortName)
+                position = p;
+        ASSERT_GT(position, 0) << "devices: " << CMainDlgTestAccess::Port(*m_dlg).DeviceCount()
+                               << ", last "
+                               << CMainDlgTestAccess::Port(*m_dlg).DeviceName(
+                                      CMainDlgTestAccess::Port(*m_dlg).DeviceCount());
+        ASSERT_EQ(CMainDlgTestAccess::Port(*m_dlg).Open(position), 1);
         Arrivals(m_sink, 300); // the voice sent at start-up
     }
     void TearDown() override
@@ -104,21 +108,21 @@ protected:
     // A take of notes at uneven ticks, 8 initial events first; the ticks of all its events.
     std::vector<std::uint64_t> MakeTake(int notes)
     {
-        m_dlg->m_recBuffer.Begin(m_dlg->m_record, 0);
+        CMainDlgTestAccess::Take(*m_dlg).Begin(CMainDlgTestAccess::Record(*m_dlg), 0);
         std::vector<std::uint64_t> ticks;
         for (int i = 0; i < 8; ++i) {
-            m_dlg->m_recBuffer.Append(0, PackShortMessage(0xB0, 7, 100));
+            CMainDlgTestAccess::Take(*m_dlg).Append(0, PackShortMessage(0xB0, 7, 100));
             ticks.push_back(0);
         }
         std::uint64_t tick = 0;
         for (int i = 0; i < notes; ++i) {
             const std::uint32_t delta = 3 + static_cast<std::uint32_t>((i * 7) % 11);
             tick += delta;
-            m_dlg->m_recBuffer.Append(delta,
-                                      PackShortMessage(0x90, 60 + i % 12, (i & 1) ? 0 : 100));
+            CMainDlgTestAccess::Take(*m_dlg).Append(
+                delta, PackShortMessage(0x90, 60 + i % 12, (i & 1) ? 0 : 100));
             ticks.push_back(tick);
         }
-        m_dlg->m_recBuffer.End();
+        CMainDlgTestAccess::Take(*m_dlg).End();
         return ticks;
     }
 
@@ -132,8 +136,8 @@ protected:
 
 TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
 {
-    m_dlg->m_record.tempo = 240;
-    m_dlg->m_record.metroOff = 0;
+    CMainDlgTestAccess::Record(*m_dlg).tempo = 240;
+    CMainDlgTestAccess::Record(*m_dlg).metroOff = 0;
     double start = 0;
     std::vector<double> clicks;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -158,13 +162,15 @@ TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
 
 TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
 {
-    m_dlg->m_record.tempo = 120;
+    CMainDlgTestAccess::Record(*m_dlg).tempo = 120;
     const std::vector<std::uint64_t> ticks = MakeTake(120);
-    const double usPerTick = 60e6 / (m_dlg->m_record.resolution * m_dlg->m_record.tempo);
+    const double usPerTick = 60e6 / (CMainDlgTestAccess::Record(*m_dlg).resolution *
+                                     CMainDlgTestAccess::Record(*m_dlg).tempo);
     // The take starts a lead after the play command, so that even its first events, due at
     // tick 0, land on their frames.
     const double lead =
-        std::chrono::duration<double, std::micro>(m_dlg->m_midiOut.ScheduleLead()).count();
+        std::chrono::duration<double, std::micro>(CMainDlgTestAccess::Port(*m_dlg).ScheduleLead())
+            .count();
     double start = 0;
     std::vector<Arrival> arrivals;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -187,7 +193,7 @@ TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
 
 TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
 {
-    m_dlg->m_record.tempo = 120;
+    CMainDlgTestAccess::Record(*m_dlg).tempo = 120;
     const std::vector<std::uint64_t> ticks = MakeTake(400);
     double stop = 0;
     std::vector<Arrival> arrivals;

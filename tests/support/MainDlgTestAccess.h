@@ -13,4 +13,7 @@ public:
     static CRecordBuffer& Take(CMainDlg& dlg) { return dlg.m_recBuffer; }
     static KeyStateTable& HeldKeys(CMainDlg& dlg) { return dlg.m_keyState; }
     static std::string& SavePath(CMainDlg& dlg) { return dlg.m_savePath; }
+    // The output port, for a test that opens a device the device list does not name by
+    // position (a JACK sink's port, found by its name).
+    static CMidiOut& Port(CMainDlg& dlg) { return dlg.m_midiOut; }
 };
