@@ -274,11 +274,17 @@ TEST_P(ProgramLanguageTest, TheProgramItselfOpensItsSetupSheetInTheEnvironmentsL
         XdoTool({"search", "--sync", "--onlyvisible", "--name", "^Plinkor$"}, wait);
     ASSERT_NE(window, "") << "the main window did not appear";
     // A spot of the window between the keyboard view and the LCD panel, then the first item.
-    XdoTool({"mousemove", "--window", window, "236", "5", "click", "3", "sleep", "0.5", "key",
-             "Down", "Return", "sleep", "0.2", "getactivewindow"},
-            wait);
-    EXPECT_TRUE(WaitForWindowNamed(GetParam().sheetTitle, wait))
-        << "no window named " << GetParam().sheetTitle
+    // A slow build may still be busy when the press comes, so the menu is tried again (Esc
+    // closes one that opened late) until the sheet shows.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        XdoTool({"mousemove", "--window", window, "236", "5", "click", "3", "sleep", "1", "key",
+                 "Down", "Return"},
+                wait);
+        shown = WaitForWindowNamed(GetParam().sheetTitle, std::chrono::seconds(5));
+        if (!shown) XdoTool({"key", "Escape"}, wait);
+    }
+    EXPECT_TRUE(shown) << "no window named " << GetParam().sheetTitle
         << "; the windows shown: " << Joined(ShownWindowNames());
     program.Stop();
     server.Stop();
