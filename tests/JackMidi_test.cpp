@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <jack/jack.h>
+
 #include <cstdio>
 
 using ::testing::ElementsAre;
@@ -18,6 +20,16 @@ int PositionOf(const CMidiOut& out, const std::string& name)
     for (int position = 0; position <= out.DeviceCount(); ++position)
         if (out.DeviceName(position) == name) return position;
     return -1;
+}
+
+// Whether the server has a port of that name, seen by a client of the test's own.
+bool ServerHasPort(const char* name)
+{
+    jack_client_t* probe = jack_client_open("plinkor_test_probe", JackNoStartServer, nullptr);
+    if (!probe) return false;
+    const bool found = jack_port_by_name(probe, name) != nullptr;
+    jack_client_close(probe);
+    return found;
 }
 
 } // namespace
@@ -119,4 +131,44 @@ TEST_F(JackBackendTest, TheMapperPlaysTheBuiltInSynthThroughJack)
     EXPECT_THAT(messages.Texts(), IsEmpty());
     EXPECT_EQ(out.NoteOn(60, 100, 1), 0);
     out.Close();
+}
+
+// Start-up lists the devices and opens one at once; the program's JACK client from the list
+// stays until then, so that the synth's JACK client need not map the server's memory again,
+// and no longer: once the device is open, whichever it is, only what that device needs is left.
+TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
+{
+    constexpr const char* kOwnPort = "Plinkor:out";
+    {
+        CLinuxMidiBackend backend;
+        CMidiOut out(backend);
+        ASSERT_EQ(out.CountDevices(), 1);
+        out.ListDevices();
+        EXPECT_TRUE(ServerHasPort(kOwnPort)) << "listed, not yet opened";
+        ASSERT_EQ(out.Open(0), 1);
+        EXPECT_FALSE(ServerHasPort(kOwnPort)) << "the synth is open; the listing client is gone";
+        EXPECT_TRUE(ServerHasPort("fluidsynth:left")) << "the synth plays through JACK";
+        EXPECT_EQ(out.NoteOn(60, 100, 1), 0);
+        out.Close();
+    }
+    {
+        // A JACK port as the device keeps the client, and it goes with the port.
+        CLinuxMidiBackend backend;
+        CMidiOut out(backend);
+        ASSERT_EQ(out.CountDevices(), 1);
+        out.ListDevices();
+        const int position = PositionOf(out, CJackSink::kPortName);
+        ASSERT_GT(position, 0);
+        ASSERT_EQ(out.Open(position), 1);
+        EXPECT_TRUE(ServerHasPort(kOwnPort));
+        out.Close();
+        EXPECT_FALSE(ServerHasPort(kOwnPort));
+    }
+    {
+        // Without a device opened after the list, the client goes with the back end.
+        CLinuxMidiBackend backend;
+        CMidiOut out(backend);
+        ASSERT_EQ(out.CountDevices(), 1);
+    }
+    EXPECT_FALSE(ServerHasPort(kOwnPort));
 }

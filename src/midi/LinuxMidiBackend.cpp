@@ -150,6 +150,7 @@ CLinuxMidiBackend::~CLinuxMidiBackend() = default;
 
 void CLinuxMidiBackend::ListDevices()
 {
+    EndJackListing();
     m_devices.clear();
     m_soundFont = CFluidSynth::FindSoundFont(m_options.soundFontPaths);
     if (!m_soundFont.empty()) m_devices.push_back({Kind::Synth, kSynthName});
@@ -160,9 +161,19 @@ void CLinuxMidiBackend::ListDevices()
         for (std::string& name : m_jack->InputPortNames())
             m_devices.push_back({Kind::Jack, std::move(name)});
         // The client stays only while a JACK port is open: one that outlived its server would
-        // stand in the way of the synth's JACK client on the next server.
-        if (!JackDeviceOpen()) m_jack->Close();
+        // stand in the way of the synth's JACK client on the next server. Start-up opens a
+        // device right after the list, so the listing client goes once that device is open:
+        // while it stays, libjack keeps the server's shared memory mapped and locked, and the
+        // synth's JACK client starts without mapping and locking it again.
+        if (!JackDeviceOpen()) m_jackListing = true;
     }
+}
+
+void CLinuxMidiBackend::EndJackListing()
+{
+    if (!m_jackListing) return;
+    m_jackListing = false;
+    if (!JackDeviceOpen()) m_jack->Close();
 }
 
 int CLinuxMidiBackend::GetNumDevs()
@@ -179,6 +190,13 @@ std::string CLinuxMidiBackend::GetDevName(int id)
 
 int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
 {
+    const int result = OpenDevice(id, handle);
+    EndJackListing();
+    return result;
+}
+
+int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
+{
     if (id == -1) {
         // The mapper routes to the built-in synthesizer.
         id = (!m_devices.empty() && m_devices.front().kind == Kind::Synth) ? 0 : -2;
@@ -188,6 +206,8 @@ int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
 
     std::unique_ptr<CMidiDevice> opened;
     if (device.kind == Kind::Synth) {
+        // A listing client whose server went away would keep libjack on that server.
+        if (m_jackListing && !m_jack->IsUsable()) EndJackListing();
         auto synth = std::make_unique<CFluidSynth>();
         if (!synth->Load(m_soundFont)) return kOpenFailedSoundFont;
         if (!synth->StartAudio()) return kOpenFailedNoAudioOutput;

@@ -49,6 +49,8 @@ private:
         std::string name;
     };
     void ListDevices();
+    int OpenDevice(int id, MidiHandle* handle);
+    void EndJackListing();
     CMidiDevice* Find(MidiHandle handle);
     bool JackDeviceOpen() const;
 
@@ -57,5 +59,6 @@ private:
     std::unique_ptr<CRtMidiPorts> m_alsa;
     std::unique_ptr<CJackMidiClient> m_jack;
     std::vector<Device> m_devices;
+    bool m_jackListing = false; // the JACK client stays from the list until a device is open
     std::map<MidiHandle, std::unique_ptr<CMidiDevice>> m_open;
 };
