@@ -17,6 +17,7 @@
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
 #include "support/MainDlgTestAccess.h"
+#include "support/RunUntil.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -99,19 +100,6 @@ void RunFor(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void RunUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || elapsed.elapsed() > timeoutMs) loop.quit();
-    });
-    poll.start(20);
     loop.exec();
 }
 

@@ -8,6 +8,7 @@
 #include "app/MainDlg.h"
 #include "midi/ShortMessage.h"
 #include "support/MainDlgTestAccess.h"
+#include "support/RunUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,20 +33,6 @@ double CpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs the event loop, as the program does, until done() holds; looks every 20 ms.
-void RunUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || elapsed.elapsed() > timeoutMs) loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
 }
 
 void BenchPlayback(CMainDlg& dlg, CTimedBackend& backend)

@@ -10,6 +10,7 @@
 #include "support/MainDlgTestAccess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
+#include "support/RunUntil.h"
 
 #include <jack/jack.h>
 
@@ -60,19 +61,6 @@ double JackUs(Clock::time_point t)
     const jack_time_t now = jack_get_time();
     return static_cast<double>(now) +
            std::chrono::duration<double, std::micro>(t - Clock::now()).count();
-}
-
-void RunUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || elapsed.elapsed() > timeoutMs) loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
 }
 
 } // namespace
@@ -144,7 +132,7 @@ TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
         CJackXruns xruns;
         start = JackUs(Clock::now());
         m_dlg->OnRecord();
-        RunUntil([] { return false; }, 12 * 250 + 120);
+        RunUntil([] { return false; }, 12 * 250 + 120, 10);
         m_dlg->OnStop();
         clicks.clear();
         for (const Arrival& a : Arrivals(m_sink))
@@ -177,7 +165,7 @@ TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
         CJackXruns xruns;
         start = JackUs(Clock::now()) + lead;
         m_dlg->OnPlay();
-        RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000);
+        RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000, 10);
         arrivals = Arrivals(m_sink);
         if (xruns.Count() == 0) break;
     }
@@ -200,10 +188,10 @@ TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         CJackXruns xruns;
         m_dlg->OnPlay();
-        RunUntil([] { return false; }, 1000);
+        RunUntil([] { return false; }, 1000, 10);
         stop = JackUs(Clock::now());
         m_dlg->OnStop();
-        RunUntil([] { return false; }, 400);
+        RunUntil([] { return false; }, 400, 10);
         arrivals = Arrivals(m_sink);
         if (xruns.Count() == 0) break;
     }
