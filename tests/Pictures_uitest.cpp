@@ -343,9 +343,16 @@ TEST(CrispPictures, EnlargementRepeatsWholePixels)
     fixture.setPixel(0, 1, kRed);
     fixture.setPixel(1, 1, kTransparent);
     fixture.setPixel(2, 1, kNavy);
-    for (int factor : {1, 2, 3, 4}) {
-        SCOPED_TRACE(factor);
-        EXPECT_TRUE(IsBlockEnlargement(ScaledByWholePixels(fixture, factor), fixture, factor));
+    fixture.setPixel(1, 1, 0x80FF8000); // half transparent
+    // Any format of the source, one pixel or one row at a time.
+    for (QImage::Format format :
+         {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        const QImage source = fixture.convertToFormat(format);
+        const QImage colours = source.convertToFormat(QImage::Format_ARGB32);
+        for (int factor : {1, 2, 3, 4, 16}) {
+            SCOPED_TRACE(::testing::Message() << "format " << format << ", factor " << factor);
+            EXPECT_TRUE(IsBlockEnlargement(ScaledByWholePixels(source, factor), colours, factor));
+        }
     }
     const QImage indexed = ScaledByWholePixels(AppIconPicture(16), 3);
     EXPECT_EQ(indexed.format(), QImage::Format_Indexed8);

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -57,16 +58,29 @@ QImage ScaledByWholePixels(const QImage& picture, int factor)
     const bool indexed = picture.format() == QImage::Format_Indexed8;
     const QImage source = indexed ? picture : picture.convertToFormat(QImage::Format_ARGB32);
     QImage result(source.width() * factor, source.height() * factor, source.format());
+    if (result.isNull())
+        return result;
     if (indexed)
         result.setColorTable(source.colorTable());
-    for (int y = 0; y < result.height(); ++y) {
-        for (int x = 0; x < result.width(); ++x) {
-            if (indexed)
-                result.setPixel(x, y, static_cast<uint>(source.pixelIndex(x / factor, y / factor)));
-            else
-                result.setPixel(x, y, source.pixel(x / factor, y / factor));
+    // On the pixel data, row by row: each source pixel repeated factor times, then the widened
+    // row copied factor - 1 times. (The icon's largest copy alone has 65 536 pixels; a
+    // setPixel() call for each was a noticeable part of building the main window.)
+    const auto scaleRows = [&](auto pixelType) {
+        using Pixel = decltype(pixelType);
+        const std::size_t rowBytes = static_cast<std::size_t>(result.width()) * sizeof(Pixel);
+        for (int y = 0; y < source.height(); ++y) {
+            const auto* from = reinterpret_cast<const Pixel*>(source.constScanLine(y));
+            auto* first = reinterpret_cast<Pixel*>(result.scanLine(y * factor));
+            for (int x = 0; x < source.width(); ++x)
+                std::fill_n(first + x * factor, factor, from[x]);
+            for (int copy = 1; copy < factor; ++copy)
+                std::memcpy(result.scanLine(y * factor + copy), first, rowBytes);
         }
-    }
+    };
+    if (indexed)
+        scaleRows(uchar{});
+    else
+        scaleRows(QRgb{});
     return result;
 }
 
