@@ -7,7 +7,12 @@
 //   SoundFont load    the synthesizer and its General MIDI SoundFont
 //   audio drivers     the audio-driver attempts until one plays
 //   window building   the main window built, started and shown until it is exposed
-// Usage: Startup_bench [runs [program]]   (11 runs of the program built with it when not given)
+// Both figures are read against the floor: a program of the benchmark's (startup_floor.cpp)
+// that does, in the same order, only what the program's libraries must do before a window can
+// show. Its starts take turns with the program's, run by run, so the machine's drift weighs on
+// both alike; further programs given (a peer, another build) take their turns too.
+// Usage: Startup_bench [runs [program...]]   (11 runs of the program built with it when not
+// given)
 #include "Stats.h"
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
@@ -194,7 +199,10 @@ std::map<std::string, double> TimeSteps()
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    const char* program = argc > 2 ? argv[2] : PLINKOR_PROGRAM_PATH;
+    std::vector<std::string> programs{argc > 2 ? argv[2] : PLINKOR_PROGRAM_PATH,
+                                      PLINKOR_STARTUP_FLOOR_PATH};
+    for (int i = 3; i < argc; ++i)
+        programs.emplace_back(argv[i]);
     CChildProcess xvfb;
     if (!StartXvfb(xvfb)) {
         std::fprintf(stderr, "Xvfb did not start\n");
@@ -223,23 +231,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open the X display\n");
         return 1;
     }
-    LaunchToMapped(display, program); // the first start reads the files from disk; not counted
-    std::vector<double> totals;
+    // The first start of each reads the files from disk; not counted.
+    for (const std::string& program : programs)
+        LaunchToMapped(display, program.c_str());
+    std::vector<std::vector<double>> totals(programs.size());
     std::map<std::string, std::vector<double>> parts;
     for (int i = 0; i < runs; ++i) {
-        const double total = LaunchToMapped(display, program);
-        if (total < 0) {
-            std::fprintf(stderr, "the program mapped no window\n");
-            return 1;
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const double total = LaunchToMapped(display, programs[p].c_str());
+            if (total < 0) {
+                std::fprintf(stderr, "%s mapped no window\n", programs[p].c_str());
+                return 1;
+            }
+            totals[p].push_back(total);
         }
-        totals.push_back(total);
         for (const auto& [name, ms] : TimeSteps())
             parts[name].push_back(ms);
     }
     XCloseDisplay(display);
     if (!parts["failed"].empty()) std::printf("note: the synthesizer found no audio driver\n");
 
-    PrintSpread("launch to window mapped (total)", totals, "ms");
+    PrintSpread("launch to window mapped (total)", totals[0], "ms");
+    PrintSpread("  the floor: its libraries alone, in its order", totals[1], "ms");
+    std::vector<double> above;
+    for (int i = 0; i < runs; ++i)
+        above.push_back(totals[0][static_cast<std::size_t>(i)] - totals[1][static_cast<std::size_t>(i)]);
+    PrintSpread("  the program above the floor, run by run", above, "ms");
+    for (std::size_t p = 2; p < programs.size(); ++p)
+        PrintSpread(("launch to window mapped: " + programs[p]).c_str(), totals[p], "ms");
+    std::printf("where the time goes, each step timed in a fresh process:\n");
     const std::pair<const char*, const char*> labels[] = {
         {"qt", "  Qt and fonts"},          {"ports", "  port enumeration"},
         {"soundfont", "  SoundFont load"}, {"audio", "  audio-driver attempts"},

@@ -1,0 +1,63 @@
+// The least a program can do before its window, in the program's start-up order and with its
+// libraries: the application object, a JACK client that lists the server's MIDI inputs and
+// stays, FluidSynth with the General MIDI SoundFont (instruments read when chosen) and its
+// audio driver tried in the program's order, then one small window. Nothing of the program's
+// own. Startup_bench starts it in turn with the program, so the program's figure can be read
+// against what its libraries alone take on the same machine at the same time.
+#include "midi/FluidSynth.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+
+#include <fluidsynth.h>
+#include <jack/jack.h>
+
+#include <cstdlib>
+
+namespace {
+
+void DropFluidReport(int, const char*, void*) {}
+void DropJackReport(const char*) {}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, &DropFluidReport, nullptr);
+    jack_set_error_function(&DropJackReport);
+    jack_set_info_function(&DropJackReport);
+    setenv("JACK_NO_START_SERVER", "1", 0);
+
+    jack_client_t* lister = jack_client_open("floor", JackNoStartServer, nullptr);
+    if (lister) jack_free(jack_get_ports(lister, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput));
+
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", CFluidSynth::kSampleRate);
+    fluid_settings_setint(settings, "audio.period-size", CFluidSynth::kPeriodSize);
+    fluid_settings_setint(settings, "audio.periods", CFluidSynth::kPeriods);
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    const std::string soundFont = CFluidSynth::FindSoundFont(CFluidSynth::DefaultSoundFontPaths());
+    fluid_synth_sfload(synth, soundFont.c_str(), 1);
+    fluid_audio_driver_t* driver = nullptr;
+    for (const CFluidSynth::AudioDriver& each : CFluidSynth::AudioDrivers()) {
+        fluid_settings_setstr(settings, "audio.driver", each.name);
+        if ((driver = new_fluid_audio_driver(settings, synth))) break;
+    }
+
+    QDialog window;
+    QLabel label(QStringLiteral("Plinkor"), &window);
+    window.show();
+    const int result = app.exec();
+
+    if (driver) delete_fluid_audio_driver(driver);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    if (lister) jack_client_close(lister);
+    return result;
+}
