@@ -36,11 +36,6 @@ void ShutdownCallback(void* self)
     static_cast<CJackMidiClient*>(self)->OnShutdown();
 }
 
-bool Earlier(const CJackMidiClient::Event& a, const CJackMidiClient::Event& b)
-{
-    return a.due != b.due ? a.due < b.due : a.seq - b.seq > 0x80000000u;
-}
-
 } // namespace
 
 CJackMidiClient::CJackMidiClient()
@@ -157,7 +152,6 @@ int CJackMidiClient::Queue(Event event)
 {
     if (!m_active || !Usable()) return 1;
     if (jack_ringbuffer_write_space(m_queue) < sizeof event) return 1;
-    event.seq = m_seq++;
     jack_ringbuffer_write(m_queue, reinterpret_cast<const char*>(&event), sizeof event);
     ++m_queued;
     return 0;
@@ -252,8 +246,9 @@ int CJackMidiClient::Process(std::uint32_t frames)
             m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
             continue;
         }
+        // Equal due instants keep the order in which they were queued.
         std::size_t at = m_pendingCount;
-        while (at > 0 && Earlier(event, m_pending[at - 1])) {
+        while (at > 0 && m_pending[at - 1].due > event.due) {
             m_pending[at] = m_pending[at - 1];
             --at;
         }

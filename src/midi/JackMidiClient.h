@@ -57,7 +57,6 @@ public:
     // The process thread's side; public only for the callbacks.
     struct Event {
         std::uint64_t due = 0; // JACK microseconds; 0 goes out at once
-        std::uint32_t seq = 0; // order of queueing, for equal due instants
         std::uint8_t kind = 0; // 0 message, 1 drop the scheduled ones
         std::uint8_t length = 0;
         std::uint8_t bytes[3] = {};
@@ -76,7 +75,6 @@ private:
     _jack_port* m_port = nullptr;
     jack_ringbuffer_t* m_queue = nullptr;
     bool m_active = false;
-    std::uint32_t m_seq = 0;
     std::atomic<bool> m_dead{false};
     std::atomic<std::uint64_t> m_cycles{0};  // process calls so far
     std::atomic<std::uint64_t> m_written{0}; // events taken out of the queue so far
