@@ -142,7 +142,7 @@ CLinuxMidiBackend::Options CLinuxMidiBackend::DefaultOptions()
 CLinuxMidiBackend::CLinuxMidiBackend(Options options) : m_options(std::move(options))
 {
     snd_lib_error_set_handler(&IgnoreAlsaError);
-    if (m_options.alsa) m_alsa = std::make_unique<CRtMidiPorts>(CRtMidiPorts::Api::Alsa);
+    if (m_options.alsa) m_alsa = std::make_unique<CRtMidiPorts>();
     if (m_options.jack) m_jack = std::make_unique<CJackMidiClient>();
 }
 
@@ -223,7 +223,7 @@ int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
         }
         opened = std::make_unique<CJackPortDevice>(*m_jack);
     } else {
-        auto connection = CRtMidiConnection::Open(CRtMidiPorts::Api::Alsa, device.name);
+        auto connection = CRtMidiConnection::Open(device.name);
         if (!connection) return 1;
         opened = std::make_unique<CPortDevice>(std::move(connection));
     }

@@ -12,17 +12,12 @@ namespace {
 constexpr const char* kClientName = "Plinkor";
 constexpr const char* kOutPortName = "out";
 
-RtMidi::Api RtApi(CRtMidiPorts::Api)
-{
-    return RtMidi::LINUX_ALSA;
-}
-
 // RtMidi prints warnings unless told otherwise; an error callback also stops it throwing.
 void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
 
 // RtMidi's error callback can be set only on a made object, and making one already reports
-// (to std::cerr) a JACK server that is not there. While it is made, std::cerr goes nowhere;
-// the program itself writes nothing there.
+// (to std::cerr) whatever goes wrong on the way, such as a sequencer client that cannot be
+// created. While it is made, std::cerr goes nowhere; the program itself writes nothing there.
 class CQuietCerr {
 public:
     CQuietCerr() : m_saved(std::cerr.rdbuf(nullptr)) {}
@@ -38,10 +33,10 @@ private:
     std::streambuf* m_saved;
 };
 
-std::unique_ptr<RtMidiOut> MakeRtMidiOut(CRtMidiPorts::Api api)
+std::unique_ptr<RtMidiOut> MakeRtMidiOut()
 {
     CQuietCerr quiet;
-    return std::make_unique<RtMidiOut>(RtApi(api), kClientName);
+    return std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kClientName);
 }
 
 // Whether this machine has an ALSA sequencer to list. Without one RtMidi's ALSA API is not
@@ -55,11 +50,11 @@ bool SequencerPresent()
     return true;
 }
 
-std::unique_ptr<RtMidiOut> MakeOut(CRtMidiPorts::Api api)
+std::unique_ptr<RtMidiOut> MakeOut()
 {
-    if (api == CRtMidiPorts::Api::Alsa && !SequencerPresent()) return nullptr;
+    if (!SequencerPresent()) return nullptr;
     try {
-        auto out = MakeRtMidiOut(api);
+        auto out = MakeRtMidiOut();
         out->setErrorCallback(&IgnoreError, nullptr);
         return out;
     } catch (const RtMidiError&) {
@@ -69,7 +64,7 @@ std::unique_ptr<RtMidiOut> MakeOut(CRtMidiPorts::Api api)
 
 } // namespace
 
-CRtMidiPorts::CRtMidiPorts(Api api) : m_api(api), m_enumerator(MakeOut(api)) {}
+CRtMidiPorts::CRtMidiPorts() : m_enumerator(MakeOut()) {}
 
 CRtMidiPorts::~CRtMidiPorts() = default;
 
@@ -90,13 +85,11 @@ std::vector<std::string> CRtMidiPorts::PortNames()
     return names;
 }
 
-std::unique_ptr<CRtMidiConnection> CRtMidiConnection::Open(CRtMidiPorts::Api api,
-                                                           const std::string& name)
+std::unique_ptr<CRtMidiConnection> CRtMidiConnection::Open(const std::string& name)
 {
     std::unique_ptr<CRtMidiConnection> connection(new CRtMidiConnection);
-    connection->m_api = api;
     try {
-        connection->m_out = MakeRtMidiOut(api);
+        connection->m_out = MakeRtMidiOut();
         connection->m_out->setErrorCallback(
             [](RtMidiError::Type type, const std::string& text, void* self) {
                 OnError(static_cast<int>(type), text, self);

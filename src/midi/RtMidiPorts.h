@@ -7,24 +7,20 @@
 
 class RtMidiOut;
 
-// The MIDI output ports of one RtMidi API (the ALSA sequencer), under our client name. JACK
+// The MIDI output ports of the ALSA sequencer, through RtMidi, under our client name. JACK
 // has a client of the program's own (JackMidiClient).
 class CRtMidiPorts {
 public:
-    enum class Api { Alsa };
-
-    // Connects to the API. When the API is not there (no sequencer) the list is
-    // simply empty; nothing throws.
-    explicit CRtMidiPorts(Api api);
+    // Connects to the sequencer. When it is not there the list is simply empty; nothing
+    // throws.
+    CRtMidiPorts();
     ~CRtMidiPorts();
 
-    Api GetApi() const { return m_api; }
     bool Available() const { return m_enumerator != nullptr; }
     // The names of the output ports now offered, sorted, so positions stay put between runs.
     std::vector<std::string> PortNames();
 
 private:
-    Api m_api;
     std::unique_ptr<RtMidiOut> m_enumerator;
 };
 
@@ -32,7 +28,7 @@ private:
 class CRtMidiConnection {
 public:
     // Opens our output port and connects it to the named port. Null when that fails.
-    static std::unique_ptr<CRtMidiConnection> Open(CRtMidiPorts::Api api, const std::string& name);
+    static std::unique_ptr<CRtMidiConnection> Open(const std::string& name);
     ~CRtMidiConnection();
 
     // Sends one message of length bytes. 0 when RtMidi reported no error.
@@ -43,6 +39,5 @@ private:
     static void OnError(int type, const std::string& text, void* self);
 
     std::unique_ptr<RtMidiOut> m_out;
-    CRtMidiPorts::Api m_api = CRtMidiPorts::Api::Alsa;
     bool m_failed = false;
 };
