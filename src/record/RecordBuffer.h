@@ -47,8 +47,7 @@ public:
     // the delta to the previous event. Does nothing unless a take is open; a full buffer
     // drops the event.
     void Record(std::uint32_t message);
-    // The same for a message that happened at an earlier counter reading (a key event that
-    // was held back a moment before it counted).
+    // The same for a message that happened at the given counter reading of the clock.
     void RecordAt(std::uint32_t message, std::int64_t counter);
 
     // Ticks from the take's tick zero to the clock's current reading, at the tempo and

@@ -2,7 +2,6 @@
 
 #include "record/BeatGrid.h"
 #include "record/PlaybackSchedule.h"
-#include "record/TakeRecorder.h"
 #include "record/TransportMode.h"
 
 #include <cstdint>
@@ -25,7 +24,7 @@ struct RecordSettings;
 // the clean-up after playback (All Sound Off on every channel, 100 ms after the last event or
 // the stop). Messages are handed over when they fall due, or up to the lookahead before that
 // for a port that places them on their instant itself.
-class CTransport final : public CTransportState, public CTakeRecorder {
+class CTransport final : public CTransportState {
 public:
     CTransport(RecordSettings& settings, CRecordBuffer& buffer, const CClock& clock,
                CScheduledPort& port, CTransportTimer& timer, CTransportListener& listener);
@@ -50,9 +49,12 @@ public:
     // clean-up when it is due.
     void OnPlaybackTimer();
 
-    // Records a message just sent, while a take is open and the mode is recording.
-    void Record(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                std::int64_t counter) override;
+    // Records a message just sent to the output port: the keys, the volume and pitch-bend
+    // trackbars and the pitch-bend reset hand over each message they have sent. The take
+    // keeps it only while one is being recorded (from its downbeat on, the mode recording);
+    // at any other time the call does nothing. status, data1, data2: the message exactly as
+    // it was sent. counter: the clock's counter reading at which the message happened.
+    void Record(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t counter);
 
     // How long before its instant a message is handed to the port, in counter units; 0 (the
     // default) hands each over when it is due.
