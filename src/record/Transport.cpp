@@ -30,9 +30,19 @@ std::int64_t CTransport::Frequency() const
     return m_clock.Frequency();
 }
 
+std::int64_t CTransport::Slack() const
+{
+    return Frequency() / 2000;
+}
+
+std::int64_t CTransport::CleanupDelay() const
+{
+    return kCleanupMs * (Frequency() / 1000);
+}
+
 std::int64_t CTransport::HorizonFrom(std::int64_t now) const
 {
-    return now + Frequency() / 2000 + m_lookahead;
+    return now + Slack() + m_lookahead;
 }
 
 void CTransport::WakeForNextBeat(int timerId)
@@ -100,7 +110,7 @@ void CTransport::Stop()
             m_playbackRunning = false;
             m_playback.Finish();
             m_port.DropQueued();
-            ScheduleCleanup(m_clock.Counter() + kCleanupMs * (Frequency() / 1000));
+            ScheduleCleanup(m_clock.Counter() + CleanupDelay());
         }
     }
     m_listener.OnTransportDisplay();
@@ -161,7 +171,7 @@ void CTransport::OnPlaybackTimer()
         else
             m_timer.WakeAt(kPlaybackTimer, m_cleanupDue - m_lookahead);
     } else if (m_cleanup == CleanupState::kHandedOver) {
-        if (now + Frequency() / 2000 >= m_cleanupDue)
+        if (now + Slack() >= m_cleanupDue)
             m_cleanup = CleanupState::kNone;
         else
             m_timer.WakeAt(kPlaybackTimer, m_cleanupDue);
@@ -196,7 +206,7 @@ void CTransport::EndPlayback(std::int64_t now)
 {
     const std::int64_t lastDue =
         m_playback.Due(m_playback.LastTick(), m_settings.resolution, m_settings.tempo, Frequency());
-    if (lastDue > now + Frequency() / 2000) {
+    if (lastDue > now + Slack()) {
         // Every event has been handed over ahead of time; playback ends when the last is due.
         m_timer.WakeAt(kPlaybackTimer, lastDue);
         return;
@@ -204,7 +214,7 @@ void CTransport::EndPlayback(std::int64_t now)
     m_playbackRunning = false;
     Stop();
     // The clean-up is due 100 ms after the last event was.
-    ScheduleCleanup(std::max(now, lastDue) + kCleanupMs * (Frequency() / 1000));
+    ScheduleCleanup(std::max(now, lastDue) + CleanupDelay());
 }
 
 void CTransport::ScheduleCleanup(std::int64_t due)
@@ -218,7 +228,7 @@ void CTransport::SendCleanup(std::int64_t due)
 {
     SendAll(120, due);
     m_cleanupDue = due;
-    if (due > m_clock.Counter() + Frequency() / 2000) {
+    if (due > m_clock.Counter() + Slack()) {
         m_cleanup = CleanupState::kHandedOver;
         m_timer.WakeAt(kPlaybackTimer, due);
     } else {
@@ -239,7 +249,7 @@ void CTransport::CompleteCleanup()
     const std::int64_t now = m_clock.Counter();
     if (m_cleanup == CleanupState::kWaiting) {
         SendCleanup(now);
-    } else if (now + Frequency() / 2000 < m_cleanupDue) {
+    } else if (now + Slack() < m_cleanupDue) {
         // Handed over ahead and not yet out: it goes out now instead, before what follows.
         m_port.DropQueued();
         SendCleanup(now);

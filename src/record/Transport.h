@@ -73,6 +73,10 @@ private:
     // What is due up to this reading counts as due: timers wake to the millisecond, so half
     // of one is allowed, plus the lookahead.
     std::int64_t HorizonFrom(std::int64_t now) const;
+    // Half a millisecond in counter units: how early a timer may wake and still count.
+    std::int64_t Slack() const;
+    // How long after the last event or the stop playback's clean-up is due, in counter units.
+    std::int64_t CleanupDelay() const;
     std::int64_t Frequency() const;
     void WakeForNextBeat(int timerId);
     void RecordBeat();
