@@ -69,8 +69,6 @@ public:
     int PreTranslateMessage(const KeyMessage& message) override;
     void ShowPopupMenu(const QPoint& screenPoint) override;
 
-    // Sends the note of a base note with the key shift and octave shift; returns that note.
-    int PlayNote(int baseNote, int press);
     void OnOctave();
     void OnAllNotesOff();
     void OnStayOnTop();

@@ -80,11 +80,6 @@ int CMainDlg::PreTranslateMessage(const KeyMessage& message)
     return 1;
 }
 
-int CMainDlg::PlayNote(int baseNote, int press)
-{
-    return m_player.PlayNote(baseNote, press);
-}
-
 void CMainDlg::changeEvent(QEvent* event)
 {
     // Keys still held when the window loses the keyboard never send their release here, so

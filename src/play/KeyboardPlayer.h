@@ -48,9 +48,6 @@ public:
     // note.
     bool KeyUnderPopup(const KeyMessage& message);
 
-    // Sends the note of a base note with the key shift and the octave (a release is a note-on
-    // with velocity 0) and hands it to the sink; returns the note.
-    int PlayNote(int baseNote, int press);
     // Ends every held note, the computer keyboard's and the mouse's.
     void ReleaseAll();
     // The octave was chosen with its buttons: All Sound Off on the voice's channel.
@@ -59,6 +56,9 @@ public:
     void AllNotesOff();
 
 private:
+    // Sends the note of a base note with the key shift and the octave (a release is a note-on
+    // with velocity 0) and hands it to the sink; returns the note.
+    int PlayNote(int baseNote, int press);
     KeyOutcome Press(int keyCode, std::int16_t* heldNote);
     bool Release(int keyCode, std::int16_t& heldNote);
     std::int16_t& HeldNote(int keyCode)
