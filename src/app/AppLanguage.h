@@ -31,10 +31,9 @@ public:
     // Loads and installs them; the program's own file is looked for in the folders given.
     void Install(AppLanguage language, const QStringList& programFolders);
 
-    // What Install found: false for the program's own when its file is missing (its texts stay
-    // Japanese), and for Qt's when Debian's Qt translations are not installed.
+    // What Install found: false when the program's own file is missing (its texts stay
+    // Japanese).
     bool ProgramTranslated() const { return m_programInstalled; }
-    bool QtTranslated() const { return m_qtInstalled; }
 
 private:
     void Remove();
