@@ -83,8 +83,8 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-} // namespace
-
+// The file that a save to path writes: path with the symbolic links of its last part followed.
+// False when they cannot be followed safely (see ReplaceFileContents). The file need not exist.
 bool ResolveSaveTarget(const fs::path& path, fs::path& target)
 {
     fs::path at = path;
@@ -108,6 +108,8 @@ bool ResolveSaveTarget(const fs::path& path, fs::path& target)
     }
     return false; // a loop, or too long a chain
 }
+
+} // namespace
 
 bool ReplaceFileContents(const fs::path& path, std::span<const std::uint8_t> bytes)
 {

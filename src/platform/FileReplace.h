@@ -27,7 +27,3 @@ inline bool ReplaceFileContents(const std::filesystem::path& path, std::string_v
     return ReplaceFileContents(
         path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
-
-// The file that a save to path writes: path with the symbolic links of its last part followed.
-// False when they cannot be followed safely (see above). The file need not exist.
-bool ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path& target);
