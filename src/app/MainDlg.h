@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/QtTransportTimer.h"
 #include "midi/MidiOut.h"
 #include "panels/PanelOwner.h"
 #include "platform/DialogBuilder.h"
 #include "platform/QtKeys.h"
-#include "platform/QtTransportTimer.h"
 #include "play/KeyStateTable.h"
 #include "play/KeyboardPlayer.h"
 #include "play/KeyboardPlayerOwner.h"

@@ -1,4 +1,4 @@
-#include "platform/QtTransportTimer.h"
+#include "app/QtTransportTimer.h"
 
 #include "platform/Clock.h"
 
