@@ -33,7 +33,7 @@ CTrackbar::CTrackbar(Qt::Orientation orientation, QWidget* parent) : QSlider(ori
     const bool vertical = orientation == Qt::Vertical;
     setInvertedAppearance(vertical);
     setInvertedControls(vertical);
-    setPageStep(std::max(1, (maximum() - minimum()) / 5));
+    setPageStep(FifthOfRange());
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
         if (action == QAbstractSlider::SliderNoAction) return;
         if (action == QAbstractSlider::SliderMove && isSliderDown()) m_thumbTracked = true;
@@ -43,11 +43,14 @@ CTrackbar::CTrackbar(Qt::Orientation orientation, QWidget* parent) : QSlider(ori
 
 void CTrackbar::sliderChange(SliderChange change)
 {
-    if (change == SliderRangeChange) {
-        const long long range = static_cast<long long>(maximum()) - minimum();
-        setPageStep(static_cast<int>(std::clamp(range / 5, 1LL, 1LL << 30)));
-    }
+    if (change == SliderRangeChange) setPageStep(FifthOfRange());
     QSlider::sliderChange(change);
+}
+
+int CTrackbar::FifthOfRange() const
+{
+    const long long range = static_cast<long long>(maximum()) - minimum();
+    return static_cast<int>(std::clamp(range / 5, 1LL, 1LL << 30));
 }
 
 void CTrackbar::keyPressEvent(QKeyEvent* event)

@@ -28,6 +28,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // A fifth of the range, at least 1.
+    int FifthOfRange() const;
+
     bool m_leftPressed = false;  // the left button went down on this control and is still down
     bool m_thumbTracked = false; // the thumb was dragged since that press
 };
