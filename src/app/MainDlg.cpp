@@ -7,6 +7,7 @@
 #include "platform/DetectableAutoRepeat.h"
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
+#include "platform/Trackbar.h"
 #include "platform/UpDown.h"
 #include "play/InstrumentNames.h"
 #include "record/TransportMode.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSlider>
 #include <QWindow>
 
 namespace {
@@ -76,8 +76,8 @@ void CMainDlg::DoDataExchange()
     m_shiftSpin = m_controls.Get<CUpDown>(kIdcShift);
     m_velocitySpin = m_controls.Get<CUpDown>(kIdcVelocity);
     m_programList = m_controls.Get<QComboBox>(kIdcProgram);
-    m_pitchSlider = m_controls.Get<QSlider>(kIdcPitch);
-    m_volumeSlider = m_controls.Get<QSlider>(kIdcVolume);
+    m_pitchSlider = m_controls.Get<CTrackbar>(kIdcPitch);
+    m_volumeSlider = m_controls.Get<CTrackbar>(kIdcVolume);
     m_deviceList = m_controls.Get<QComboBox>(kIdcDevice);
     UpdateData(false);
 }

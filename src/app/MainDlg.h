@@ -28,10 +28,10 @@ class CButtonBar;
 class CKeyWnd;
 class CLcdWnd;
 class CMidiBackend;
+class CTrackbar;
 class CUpDown;
 class QComboBox;
 class QLineEdit;
-class QSlider;
 
 // The main window. It owns every piece of the program's state for the whole run and is the hub
 // through which keys, controls, the tool bars and the panels reach the rest of the program.
@@ -180,8 +180,8 @@ private:
     CUpDown* m_shiftSpin = nullptr;
     CUpDown* m_velocitySpin = nullptr;
     QComboBox* m_programList = nullptr;
-    QSlider* m_pitchSlider = nullptr;
-    QSlider* m_volumeSlider = nullptr;
+    CTrackbar* m_pitchSlider = nullptr;
+    CTrackbar* m_volumeSlider = nullptr;
     QComboBox* m_deviceList = nullptr;
 
     CDialogControls m_controls;

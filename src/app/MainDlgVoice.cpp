@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSlider>
 
 void CMainDlg::ConnectControls()
 {
@@ -27,9 +26,8 @@ void CMainDlg::ConnectControls()
             [this] { OnChangeBankLsb(); });
     // A trackbar notifies at every step the user makes and again when the action ends; a
     // position that the program sets notifies nobody. Each notification re-reads the control.
-    for (QSlider* slider : {m_volumeSlider, m_pitchSlider})
-        if (auto* trackbar = qobject_cast<CTrackbar*>(slider))
-            connect(trackbar, &CTrackbar::Scrolled, this, [this, slider] { OnVScroll(slider); });
+    for (CTrackbar* trackbar : {m_volumeSlider, m_pitchSlider})
+        connect(trackbar, &CTrackbar::Scrolled, this, [this, trackbar] { OnVScroll(trackbar); });
     for (CUpDown* upDown : {m_shiftSpin, m_velocitySpin})
         connect(upDown, &CUpDown::Scrolled, this, [this, upDown] { OnVScroll(upDown); });
     for (CUpDown* upDown : {m_panSpin, m_reverbSpin, m_chorusSpin})
