@@ -4,6 +4,7 @@
 #   share/icons/hicolor/NxN/apps/ID.png, scalable/apps/ID.svg
 #   share/metainfo/ID.metainfo.xml                    for software centres
 #   share/man/man1/plinkor.1
+#   share/plinkor/translations/plinkor_LANG.qm        compiled in translations/
 # ID is the application id, which the program also sets as its desktop file name. Everything
 # installed is built with the program itself, so whatever built the program can install it.
 include(GNUInstallDirs)
@@ -39,7 +40,7 @@ configure_file(${plinkor_data}/${PLINKOR_APP_ID}.metainfo.xml.in
 # install when the build did not finish).
 set(plinkor_install_inputs $<TARGET_FILE:plinkor> ${plinkor_icon_files}
     ${plinkor_generated}/plinkor.1 ${plinkor_generated}/${PLINKOR_APP_ID}.metainfo.xml
-    ${plinkor_data}/${PLINKOR_APP_ID}.desktop.in)
+    ${plinkor_data}/${PLINKOR_APP_ID}.desktop.in ${PLINKOR_QM_FILES})
 install(CODE "
     foreach(file ${plinkor_install_inputs})
         if(NOT EXISTS \"\${file}\")
@@ -53,6 +54,7 @@ install(DIRECTORY ${plinkor_icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icon
 install(FILES ${plinkor_generated}/plinkor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${plinkor_generated}/${PLINKOR_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PLINKOR_QM_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/plinkor/translations)
 install(CODE "
     set(PLINKOR_ENTRY_IN \"${plinkor_data}/${PLINKOR_APP_ID}.desktop.in\")
     set(PLINKOR_APP_ID ${PLINKOR_APP_ID})

@@ -188,7 +188,8 @@ TEST(FreshInstall, BuildingTheProgramAloneInstallsEverythingOrNothing)
     std::vector<std::string> files = {"bin/plinkor", "share/applications/" + kAppId + ".desktop",
                                       "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
                                       "share/metainfo/" + kAppId + ".metainfo.xml",
-                                      "share/man/man1/plinkor.1"};
+                                      "share/man/man1/plinkor.1",
+                                      "share/plinkor/translations/plinkor_en.qm"};
     for (int size : kAppIconSizes)
         files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
                         "/apps/" + kAppId + ".png");
@@ -200,13 +201,19 @@ TEST(FreshInstall, BuildingTheProgramAloneInstallsEverythingOrNothing)
     EXPECT_EQ(entry.status, 0) << entry.output;
     EXPECT_EQ(entry.output, "");
 
-    fs::remove(fs::path(build) / "data/hicolor/256x256/apps" / (kAppId + ".png"));
-    const fs::path second = dir.Path() / "second";
-    const CommandResult refused =
-        RunCommand("cmake --install " + Quoted(build) + " --prefix " + Quoted(second.string()));
-    EXPECT_NE(refused.status, 0);
-    EXPECT_NE(refused.output.find("Nothing installed"), std::string::npos) << refused.output;
-    EXPECT_FALSE(fs::exists(second)) << "a half install was left behind";
+    // Any file gone: an icon, the translation.
+    for (const fs::path& gone : {fs::path("data/hicolor/256x256/apps") / (kAppId + ".png"),
+                                 fs::path("translations/plinkor_en.qm")}) {
+        SCOPED_TRACE(gone.string());
+        fs::rename(fs::path(build) / gone, dir.Path() / "kept");
+        const fs::path second = dir.Path() / "second";
+        const CommandResult refused =
+            RunCommand("cmake --install " + Quoted(build) + " --prefix " + Quoted(second.string()));
+        EXPECT_NE(refused.status, 0);
+        EXPECT_NE(refused.output.find("Nothing installed"), std::string::npos) << refused.output;
+        EXPECT_FALSE(fs::exists(second)) << "a half install was left behind";
+        fs::rename(dir.Path() / "kept", fs::path(build) / gone);
+    }
 }
 
 TEST_F(Install, IconsAreTheProgramsOwnPictureAtEverySize)
