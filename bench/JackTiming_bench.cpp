@@ -137,13 +137,6 @@ Figures Summarise(const char* what, int period, std::vector<double> errors)
     return f;
 }
 
-int PositionOf(const CMidiOut& out, const std::string& name)
-{
-    for (int position = 0; position <= out.DeviceCount(); ++position)
-        if (out.DeviceName(position) == name) return position;
-    return -1;
-}
-
 // The steady clock, which can be held still for the length of a command: the transport's start
 // is then the instant read just before the command, exactly.
 class CHoldableClock final : public CClock {
@@ -479,7 +472,7 @@ int main(int argc, char** argv)
             CLinuxMidiBackend backend;
             CMainDlg dlg(backend, g_clock);
             dlg.OnInitDialog();
-            const int position = PositionOf(CMainDlgTestAccess::Port(dlg), CJackSink::kPortName);
+            const int position = CJackSink::PositionIn(CMainDlgTestAccess::Port(dlg));
             if (position < 0 || CMainDlgTestAccess::Port(dlg).Open(position) != 1) {
                 std::printf("period %4d: the sink is not listed\n", period);
                 continue;

@@ -58,13 +58,6 @@ std::vector<Arrival> Arrivals(CJackSink& sink, int quietMs = 400)
     return all;
 }
 
-int PositionOf(const CMidiOut& out, const std::string& name)
-{
-    for (int position = 0; position <= out.DeviceCount(); ++position)
-        if (out.DeviceName(position) == name) return position;
-    return -1;
-}
-
 // The clients whose names the program's client could have been given by the server.
 std::vector<std::string> PlinkorClients()
 {
@@ -129,7 +122,7 @@ protected:
         m_port = std::make_unique<CMidiOut>(*m_backend);
         ASSERT_EQ(Out().CountDevices(), 1);
         Out().ListDevices();
-        m_position = PositionOf(Out(), CJackSink::kPortName);
+        m_position = CJackSink::PositionIn(Out());
         ASSERT_GT(m_position, 0);
         ASSERT_EQ(Out().Open(m_position), 1);
     }

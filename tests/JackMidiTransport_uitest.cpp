@@ -74,10 +74,7 @@ protected:
         m_backend = std::make_unique<CLinuxMidiBackend>();
         m_dlg = std::make_unique<CMainDlg>(*m_backend);
         ASSERT_TRUE(m_dlg->OnInitDialog());
-        int position = -1;
-        for (int p = 0; p <= CMainDlgTestAccess::Port(*m_dlg).DeviceCount(); ++p)
-            if (CMainDlgTestAccess::Port(*m_dlg).DeviceName(p) == CJackSink::kPortName)
-                position = p;
+        const int position = CJackSink::PositionIn(CMainDlgTestAccess::Port(*m_dlg));
         ASSERT_GT(position, 0) << "devices: " << CMainDlgTestAccess::Port(*m_dlg).DeviceCount()
                                << ", last "
                                << CMainDlgTestAccess::Port(*m_dlg).DeviceName(

@@ -15,13 +15,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-int PositionOf(const CMidiOut& out, const std::string& name)
-{
-    for (int position = 0; position <= out.DeviceCount(); ++position)
-        if (out.DeviceName(position) == name) return position;
-    return -1;
-}
-
 // Whether the server has a port of that name, seen by a client of the test's own.
 bool ServerHasPort(const char* name)
 {
@@ -58,7 +51,7 @@ TEST_F(JackBackendTest, MessagesArriveAtTheSinkByteForByteInOrder)
     ASSERT_EQ(out.CountDevices(), 1);
     out.ListDevices();
     EXPECT_EQ(out.DeviceName(1), "Built-in Synth (FluidSynth)");
-    const int position = PositionOf(out, CJackSink::kPortName);
+    const int position = CJackSink::PositionIn(out);
     ASSERT_GT(position, 1) << "the sink's port is listed after the built-in synth";
 
     ASSERT_EQ(out.Open(position), 1);
@@ -100,7 +93,7 @@ TEST_F(JackBackendTest, APortThatVanishedFailsQuietly)
     CMidiOut out(backend);
     ASSERT_EQ(out.CountDevices(), 1);
     out.ListDevices();
-    const int position = PositionOf(out, CJackSink::kPortName);
+    const int position = CJackSink::PositionIn(out);
     ASSERT_GT(position, 0);
     ASSERT_EQ(out.Open(position), 1);
 
@@ -157,7 +150,7 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         CMidiOut out(backend);
         ASSERT_EQ(out.CountDevices(), 1);
         out.ListDevices();
-        const int position = PositionOf(out, CJackSink::kPortName);
+        const int position = CJackSink::PositionIn(out);
         ASSERT_GT(position, 0);
         ASSERT_EQ(out.Open(position), 1);
         EXPECT_TRUE(ServerHasPort(kOwnPort));

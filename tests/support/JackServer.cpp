@@ -1,5 +1,7 @@
 #include "support/JackServer.h"
 
+#include "midi/MidiOut.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -187,4 +189,11 @@ bool CJackSink::Start(const CJackServer& server, bool frames)
         return false;
     std::string line;
     return m_process.ReadLine(line, std::chrono::seconds(5)) && line == "ready";
+}
+
+int CJackSink::PositionIn(const CMidiOut& out)
+{
+    for (int position = 0; position <= out.DeviceCount(); ++position)
+        if (out.DeviceName(position) == kPortName) return position;
+    return -1;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class CMidiOut;
+
 // A JACK server on the dummy driver (no sound card needed), under a name of its own: unique
 // to this object in this run, so that tests run side by side with each other and with other
 // JACK servers on the machine, and never meet what a server of an earlier run left behind.
@@ -48,6 +50,8 @@ public:
     void Stop() { m_process.Stop(); }
 
     static constexpr const char* kPortName = "plinkor_sink:in";
+    // The device-list position of the sink's port among out's listed devices, or -1.
+    static int PositionIn(const CMidiOut& out);
 
 private:
     CChildProcess m_process;
