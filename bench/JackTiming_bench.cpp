@@ -43,40 +43,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Arrival {
-    std::uint64_t frame = 0;
-    double jackUs = 0;
-    std::vector<int> bytes;
-};
+using Arrival = CJackSink::Arrival;
 
 double SteadyUs(Clock::time_point t)
 {
     return std::chrono::duration<double, std::micro>(t.time_since_epoch()).count();
 }
 
-bool Parse(const std::string& line, Arrival& arrival)
-{
-    std::istringstream in(line);
-    unsigned long long us = 0;
-    if (!(in >> arrival.frame >> us)) return false;
-    arrival.jackUs = static_cast<double>(us);
-    arrival.bytes.clear();
-    std::string hex;
-    while (in >> hex)
-        arrival.bytes.push_back(std::stoi(hex, nullptr, 16));
-    return !arrival.bytes.empty();
-}
-
-std::vector<Arrival> Drain(CJackSink& sink, int quietMs = 400)
-{
-    std::vector<Arrival> arrivals;
-    std::string line;
-    while (sink.Next(line, quietMs)) {
-        Arrival arrival;
-        if (Parse(line, arrival)) arrivals.push_back(std::move(arrival));
-    }
-    return arrivals;
-}
+// How long the sink stays quiet before all has arrived.
+constexpr int kQuietMs = 400;
 
 // JACK microseconds minus steady-clock microseconds, read side by side (best of many).
 double JackMinusSteadyUs()
@@ -206,23 +181,24 @@ Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offset
 {
     CMainDlgTestAccess::Record(dlg).tempo = 240;
     CMainDlgTestAccess::Record(dlg).metroOff = 0;
-    Drain(sink, 200);
+    sink.Arrivals(200);
     CXrunCounter xruns;
     const double start = g_clock.RunHeld([&] { dlg.OnRecord(); }) + offsetUs;
     constexpr int kBeats = 46;
     RunFor(kBeats * 250 + 100); // at tempo 240
     dlg.OnStop();
-    const std::vector<Arrival> arrivals = Drain(sink);
+    const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
     // Each click is counted for the beat nearest to it, so a lost one shifts none of the rest.
     const double beatUs = 60e6 / CMainDlgTestAccess::Record(dlg).tempo;
     std::vector<double> errors;
     std::vector<bool> heard(kBeats + 2, false);
     for (const Arrival& a : arrivals) {
         if (a.bytes.size() != 3 || a.bytes[0] != 0x99 || a.bytes[2] == 0) continue;
-        const long beat = std::lround((a.jackUs - start) / beatUs);
+        const long beat = std::lround((static_cast<double>(a.jackUs) - start) / beatUs);
         if (beat < 1 || beat > kBeats + 1) continue;
         heard[static_cast<std::size_t>(beat)] = true;
-        errors.push_back((a.jackUs - start - static_cast<double>(beat) * beatUs) / 1000.0);
+        errors.push_back(
+            (static_cast<double>(a.jackUs) - start - static_cast<double>(beat) * beatUs) / 1000.0);
     }
     const auto missing = std::count(heard.begin() + 1, heard.begin() + kBeats, false);
     for (int beat = 1; beat < kBeats; ++beat)
@@ -259,14 +235,14 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
         bytes.push_back({0x90, note, velocity});
     }
     CMainDlgTestAccess::Take(dlg).End();
-    Drain(sink, 200);
+    sink.Arrivals(200);
     CXrunCounter xruns;
     // The take starts at the command, or a lead after it where the transport delays it so that
     // its first events can be placed too.
     const double start =
         g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs + LeadUs(CMainDlgTestAccess::Port(dlg));
     RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
-    const std::vector<Arrival> arrivals = Drain(sink);
+    const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
     const double usPerTick =
         60e6 / (CMainDlgTestAccess::Record(dlg).resolution * CMainDlgTestAccess::Record(dlg).tempo);
     // Each event is found among the arrivals in order; one that never came is skipped.
@@ -282,7 +258,7 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
         }
         next = j + 1;
         const double idealUs = start + static_cast<double>(ticks[i]) * usPerTick;
-        errors.push_back((arrivals[j].jackUs - idealUs) / 1000.0);
+        errors.push_back((static_cast<double>(arrivals[j].jackUs) - idealUs) / 1000.0);
     }
     std::printf("period %4d playback: %zu of %zu events arrived, %d xruns\n", period,
                 ticks.size() - lost, ticks.size(), xruns.Count());

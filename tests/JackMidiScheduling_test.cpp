@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -31,32 +30,9 @@ namespace {
 constexpr int kPeriod = 1024;
 constexpr double kRate = 48000;
 
-struct Arrival {
-    long long frame = 0;
-    long long jackUs = 0; // JACK's time of that frame
-    std::string bytes;
-};
-
-bool NextArrival(CJackSink& sink, Arrival& arrival, int timeoutMs = 3000)
-{
-    std::string line;
-    if (!sink.Next(line, timeoutMs)) return false;
-    std::istringstream in(line);
-    unsigned long long us = 0;
-    in >> arrival.frame >> us;
-    arrival.jackUs = static_cast<long long>(us);
-    std::getline(in >> std::ws, arrival.bytes);
-    return true;
-}
-
-std::vector<Arrival> Arrivals(CJackSink& sink, int quietMs = 400)
-{
-    std::vector<Arrival> all;
-    Arrival a;
-    while (NextArrival(sink, a, quietMs))
-        all.push_back(a);
-    return all;
-}
+using Arrival = CJackSink::Arrival;
+// How long the sink stays quiet before all has arrived.
+constexpr int kQuietMs = 400;
 
 // The clients whose names the program's client could have been given by the server.
 std::vector<std::string> PlinkorClients()
@@ -178,14 +154,14 @@ TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
             dueUs.push_back(JackUs(due));
             ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, static_cast<int>(i), 100), due), 0);
         }
-        arrivals = Arrivals(m_sink);
+        arrivals = m_sink.Arrivals(kQuietMs);
         if (xruns.Count() == 0) break;
     }
     ASSERT_EQ(arrivals.size(), offsetsMs.size());
     for (std::size_t i = 0; i < arrivals.size(); ++i) {
         char bytes[32];
         std::snprintf(bytes, sizeof bytes, "90 %02zx 64", i);
-        EXPECT_EQ(arrivals[i].bytes, bytes) << "in order of their instants";
+        EXPECT_EQ(arrivals[i].hex, bytes) << "in order of their instants";
         // JACK's time of the frame it arrived on is its instant, to the frame (21 us).
         EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs - dueUs[i]), 0.0, 2 * 1e6 / kRate)
             << "message " << i;
@@ -202,11 +178,11 @@ TEST_F(JackSchedulingTest, LiveSendsGoOutAtTheStartOfTheNextCycleAmongScheduledO
     const auto due = Clock::now() + Out().ScheduleLead() + std::chrono::milliseconds(30);
     ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, 61, 1), due), 0);
     ASSERT_EQ(Out().NoteOn(60, 100, 1), 0);
-    const std::vector<Arrival> arrivals = Arrivals(m_sink);
+    const std::vector<Arrival> arrivals = m_sink.Arrivals(kQuietMs);
     ASSERT_EQ(arrivals.size(), 2u);
-    EXPECT_EQ(arrivals[0].bytes, "90 3c 64");
+    EXPECT_EQ(arrivals[0].hex, "90 3c 64");
     EXPECT_EQ(arrivals[0].frame % kPeriod, 0) << "a live send goes out at the start of a cycle";
-    EXPECT_EQ(arrivals[1].bytes, "90 3d 01");
+    EXPECT_EQ(arrivals[1].hex, "90 3d 01");
 }
 
 TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
@@ -223,15 +199,15 @@ TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
     for (int channel = 1; channel <= 16; ++channel)
         Out().AllSoundOff(channel);
 
-    const std::vector<Arrival> arrivals = Arrivals(m_sink, 1000);
+    const std::vector<Arrival> arrivals = m_sink.Arrivals(1000);
     ASSERT_FALSE(arrivals.empty());
     std::size_t notes = 0;
-    while (notes < arrivals.size() && arrivals[notes].bytes.rfind("90 ", 0) == 0)
+    while (notes < arrivals.size() && arrivals[notes].hex.rfind("90 ", 0) == 0)
         ++notes;
     EXPECT_GE(notes, 15u) << "what fell due before the stop went out";
     EXPECT_LE(notes, 22u);
     ASSERT_EQ(arrivals.size(), notes + 16) << "nothing of what was dropped came after the clean-up";
-    EXPECT_EQ(arrivals.back().bytes, "bf 78 00");
+    EXPECT_EQ(arrivals.back().hex, "bf 78 00");
 }
 
 TEST_F(JackSchedulingTest, OneClientListsAndSends)
@@ -239,8 +215,8 @@ TEST_F(JackSchedulingTest, OneClientListsAndSends)
     EXPECT_THAT(PlinkorClients(), ElementsAre("Plinkor"));
     EXPECT_EQ(Out().NoteOn(60, 100, 1), 0);
     Arrival a;
-    ASSERT_TRUE(NextArrival(m_sink, a));
-    EXPECT_EQ(a.bytes, "90 3c 64");
+    ASSERT_TRUE(m_sink.NextArrival(a, 3000));
+    EXPECT_EQ(a.hex, "90 3c 64");
 }
 
 TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
@@ -269,8 +245,8 @@ TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
     Out().NoteOn(62, 90, 3);
     Out().SendShortAt(PackShortMessage(0x92, 64, 80), Clock::now() + Out().ScheduleLead());
     std::vector<std::string> received;
-    for (const Arrival& a : Arrivals(m_sink))
-        received.push_back(a.bytes);
+    for (const Arrival& a : m_sink.Arrivals(kQuietMs))
+        received.push_back(a.hex);
     EXPECT_THAT(received, ElementsAre("92 3e 5a", "92 40 50")) << "each once";
     EXPECT_THAT(PlinkorClients(), ElementsAre("Plinkor"));
 }

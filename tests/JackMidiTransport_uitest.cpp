@@ -22,7 +22,6 @@
 
 #include <cmath>
 #include <functional>
-#include <sstream>
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,27 +32,9 @@ constexpr int kPeriod = 1024;
 constexpr int kAttempts = 3;
 constexpr double kFrameUs = 1e6 / 48000;
 
-struct Arrival {
-    long long jackUs = 0; // JACK's time of the frame it arrived on
-    std::vector<int> bytes;
-};
-
-std::vector<Arrival> Arrivals(CJackSink& sink, int quietMs = 500)
-{
-    std::vector<Arrival> all;
-    std::string line;
-    while (sink.Next(line, quietMs)) {
-        std::istringstream in(line);
-        long long frame = 0;
-        Arrival a;
-        in >> frame >> a.jackUs;
-        std::string hex;
-        while (in >> hex)
-            a.bytes.push_back(std::stoi(hex, nullptr, 16));
-        all.push_back(a);
-    }
-    return all;
-}
+using Arrival = CJackSink::Arrival;
+// How long the sink stays quiet before all has arrived.
+constexpr int kQuietMs = 500;
 
 // An instant of the steady clock on JACK's clock (the two read side by side).
 double JackUs(Clock::time_point t)
@@ -80,7 +61,7 @@ protected:
                                << CMainDlgTestAccess::Port(*m_dlg).DeviceName(
                                       CMainDlgTestAccess::Port(*m_dlg).DeviceCount());
         ASSERT_EQ(CMainDlgTestAccess::Port(*m_dlg).Open(position), 1);
-        Arrivals(m_sink, 300); // the voice sent at start-up
+        m_sink.Arrivals(300); // the voice sent at start-up
     }
     void TearDown() override
     {
@@ -132,7 +113,7 @@ TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
         RunUntil([] { return false; }, 12 * 250 + 120, 10);
         m_dlg->OnStop();
         clicks.clear();
-        for (const Arrival& a : Arrivals(m_sink))
+        for (const Arrival& a : m_sink.Arrivals(kQuietMs))
             if (a.bytes.size() == 3 && a.bytes[0] == 0x99 && a.bytes[2] != 0)
                 clicks.push_back(static_cast<double>(a.jackUs));
         if (xruns.Count() == 0) break;
@@ -163,7 +144,7 @@ TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
         start = JackUs(Clock::now()) + lead;
         m_dlg->OnPlay();
         RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000, 10);
-        arrivals = Arrivals(m_sink);
+        arrivals = m_sink.Arrivals(kQuietMs);
         if (xruns.Count() == 0) break;
     }
     ASSERT_GE(arrivals.size(), ticks.size());
@@ -189,7 +170,7 @@ TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
         stop = JackUs(Clock::now());
         m_dlg->OnStop();
         RunUntil([] { return false; }, 400, 10);
-        arrivals = Arrivals(m_sink);
+        arrivals = m_sink.Arrivals(kQuietMs);
         if (xruns.Count() == 0) break;
     }
 

@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 
 #include <string>
+#include <vector>
 
 class CMidiOut;
 
@@ -48,6 +49,18 @@ public:
         return m_process.ReadLine(line, std::chrono::milliseconds(timeoutMs));
     }
     void Stop() { m_process.Stop(); }
+
+    // A message received by a sink started with frames.
+    struct Arrival {
+        long long frame = 0;  // the absolute frame it arrived on
+        long long jackUs = 0; // JACK's time of that frame, in microseconds
+        std::string hex;      // its bytes as printed, "90 3c 64"
+        std::vector<int> bytes;
+    };
+    // The next message received; false when none arrives within timeout.
+    bool NextArrival(Arrival& arrival, int timeoutMs);
+    // Every message received until none has come for quietMs.
+    std::vector<Arrival> Arrivals(int quietMs);
 
     static constexpr const char* kPortName = "plinkor_sink:in";
     // The device-list position of the sink's port among out's listed devices, or -1.
