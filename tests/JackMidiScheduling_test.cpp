@@ -91,7 +91,7 @@ class JackSchedulingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.Start()) << "jackd -d dummy did not start";
+        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
         ASSERT_TRUE(m_sink.Start(m_server, true)) << "the JACK MIDI sink did not start";
         // The back end looks for a server when it is made.
         m_backend = std::make_unique<CLinuxMidiBackend>();
@@ -235,7 +235,7 @@ TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
     const std::vector<std::string> lines = stderrCapture.Lines();
     EXPECT_LE(lines.size(), 1u) << (lines.empty() ? "" : lines.front());
 
-    ASSERT_TRUE(m_server.Start());
+    ASSERT_TRUE(m_server.Start()) << m_server.Failure();
     ASSERT_TRUE(m_sink.Start(m_server, true));
     // The built-in synth plays through the new server too: nothing of the old one is left in
     // the way of a JACK client of its.

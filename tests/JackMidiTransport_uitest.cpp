@@ -50,7 +50,7 @@ class JackTransportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.Start()) << "jackd -d dummy did not start";
+        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
         ASSERT_TRUE(m_sink.Start(m_server, true));
         m_backend = std::make_unique<CLinuxMidiBackend>();
         m_dlg = std::make_unique<CMainDlg>(*m_backend);
