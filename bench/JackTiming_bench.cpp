@@ -15,6 +15,7 @@
 #include "midi/ShortMessage.h"
 #include "platform/Clock.h"
 #include "support/ChildProcess.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/MainDlgTestAccess.h"
 #include "support/RunUntil.h"
@@ -337,24 +338,6 @@ double ProcessCpuSeconds(pid_t pid)
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The JACK clients named after the program ("Plinkor", "Plinkor-01", ...), asked of the server by
-// a client of the benchmark's own.
-int CountPlinkorClients()
-{
-    jack_client_t* probe = jack_client_open("plinkor_bench_probe", JackNoStartServer, nullptr);
-    if (!probe) return -1;
-    int count = 0;
-    for (const char* name : {"Plinkor", "Plinkor-01", "Plinkor-02", "Plinkor-03"}) {
-        char* uuid = jack_get_uuid_for_client_name(probe, name);
-        if (uuid) {
-            ++count;
-            jack_free(uuid);
-        }
-    }
-    jack_client_close(probe);
-    return count;
-}
-
 // A plain JACK MIDI client: one output port connected to the sink, a process callback that
 // clears its buffer; runs until it is stopped.
 int PlainClient()
@@ -396,7 +379,8 @@ void BenchIdle(const CJackServer& server, int period, const std::string& program
         return;
     }
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const int ours = CountPlinkorClients();
+    const auto clients = ProgramJackClients();
+    const int ours = clients ? static_cast<int>(clients->size()) : -1;
     const double a0 = ProcessCpuSeconds(plinkor.Pid()), b0 = ProcessCpuSeconds(plain.Pid());
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(20));

@@ -6,11 +6,10 @@
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiOut.h"
 #include "midi/ShortMessage.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/MessageRecorder.h"
-
-#include <jack/jack.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Optional;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -33,22 +33,6 @@ constexpr double kRate = 48000;
 using Arrival = CJackSink::Arrival;
 // How long the sink stays quiet before all has arrived.
 constexpr int kQuietMs = 400;
-
-// The clients whose names the program's client could have been given by the server.
-std::vector<std::string> PlinkorClients()
-{
-    std::vector<std::string> found;
-    jack_client_t* probe = jack_client_open("plinkor_test_probe", JackNoStartServer, nullptr);
-    if (!probe) return found;
-    for (const char* name : {"Plinkor", "Plinkor-01", "Plinkor-02"}) {
-        if (char* uuid = jack_get_uuid_for_client_name(probe, name)) {
-            found.emplace_back(name);
-            jack_free(uuid);
-        }
-    }
-    jack_client_close(probe);
-    return found;
-}
 
 // Everything this process writes to stderr while alive, kept in a file.
 class CStderrCapture {
@@ -119,15 +103,6 @@ protected:
     int m_position = -1;
 };
 
-// An instant of the steady clock on JACK's clock, which need not be the same one (Debian's
-// JACK reads the raw monotonic clock): the two read side by side.
-long long JackUs(Clock::time_point t)
-{
-    const jack_time_t now = jack_get_time();
-    return static_cast<long long>(now) +
-           std::chrono::duration_cast<std::chrono::microseconds>(t - Clock::now()).count();
-}
-
 TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
 {
     // Instants that fall anywhere in a period, handed over a lead ahead as the transport does;
@@ -151,7 +126,7 @@ TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
             const auto due =
                 start + std::chrono::microseconds(static_cast<long long>(offsetsMs[i] * 1000));
             std::this_thread::sleep_until(due - lead);
-            dueUs.push_back(JackUs(due));
+            dueUs.push_back(static_cast<long long>(JackUs(due)));
             ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, static_cast<int>(i), 100), due), 0);
         }
         arrivals = m_sink.Arrivals(kQuietMs);
@@ -212,7 +187,7 @@ TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
 
 TEST_F(JackSchedulingTest, OneClientListsAndSends)
 {
-    EXPECT_THAT(PlinkorClients(), ElementsAre("Plinkor"));
+    EXPECT_THAT(ProgramJackClients(), Optional(ElementsAre("Plinkor")));
     EXPECT_EQ(Out().NoteOn(60, 100, 1), 0);
     Arrival a;
     ASSERT_TRUE(m_sink.NextArrival(a, 3000));
@@ -248,5 +223,5 @@ TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
     for (const Arrival& a : m_sink.Arrivals(kQuietMs))
         received.push_back(a.hex);
     EXPECT_THAT(received, ElementsAre("92 3e 5a", "92 40 50")) << "each once";
-    EXPECT_THAT(PlinkorClients(), ElementsAre("Plinkor"));
+    EXPECT_THAT(ProgramJackClients(), Optional(ElementsAre("Plinkor")));
 }

@@ -5,14 +5,13 @@
 #include "app/MainDlg.h"
 #include "midi/LinuxMidiBackend.h"
 #include "midi/ShortMessage.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/MainDlgTestAccess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "support/RunUntil.h"
-
-#include <jack/jack.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,14 +34,6 @@ constexpr double kFrameUs = 1e6 / 48000;
 using Arrival = CJackSink::Arrival;
 // How long the sink stays quiet before all has arrived.
 constexpr int kQuietMs = 500;
-
-// An instant of the steady clock on JACK's clock (the two read side by side).
-double JackUs(Clock::time_point t)
-{
-    const jack_time_t now = jack_get_time();
-    return static_cast<double>(now) +
-           std::chrono::duration<double, std::micro>(t - Clock::now()).count();
-}
 
 } // namespace
 

@@ -1,31 +1,16 @@
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiOut.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/MessageRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <jack/jack.h>
-
 #include <cstdio>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-namespace {
-
-// Whether the server has a port of that name, seen by a client of the test's own.
-bool ServerHasPort(const char* name)
-{
-    jack_client_t* probe = jack_client_open("plinkor_test_probe", JackNoStartServer, nullptr);
-    if (!probe) return false;
-    const bool found = jack_port_by_name(probe, name) != nullptr;
-    jack_client_close(probe);
-    return found;
-}
-
-} // namespace
 
 class JackBackendTest : public ::testing::Test {
 protected:
@@ -137,10 +122,11 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         CMidiOut out(backend);
         ASSERT_EQ(out.CountDevices(), 1);
         out.ListDevices();
-        EXPECT_TRUE(ServerHasPort(kOwnPort)) << "listed, not yet opened";
+        EXPECT_TRUE(JackServerHasPort(kOwnPort)) << "listed, not yet opened";
         ASSERT_EQ(out.Open(0), 1);
-        EXPECT_FALSE(ServerHasPort(kOwnPort)) << "the synth is open; the listing client is gone";
-        EXPECT_TRUE(ServerHasPort("fluidsynth:left")) << "the synth plays through JACK";
+        EXPECT_FALSE(JackServerHasPort(kOwnPort))
+            << "the synth is open; the listing client is gone";
+        EXPECT_TRUE(JackServerHasPort("fluidsynth:left")) << "the synth plays through JACK";
         EXPECT_EQ(out.NoteOn(60, 100, 1), 0);
         out.Close();
     }
@@ -153,9 +139,9 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         const int position = CJackSink::PositionIn(out);
         ASSERT_GT(position, 0);
         ASSERT_EQ(out.Open(position), 1);
-        EXPECT_TRUE(ServerHasPort(kOwnPort));
+        EXPECT_TRUE(JackServerHasPort(kOwnPort));
         out.Close();
-        EXPECT_FALSE(ServerHasPort(kOwnPort));
+        EXPECT_FALSE(JackServerHasPort(kOwnPort));
     }
     {
         // Without a device opened after the list, the client goes with the back end.
@@ -163,5 +149,5 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         CMidiOut out(backend);
         ASSERT_EQ(out.CountDevices(), 1);
     }
-    EXPECT_FALSE(ServerHasPort(kOwnPort));
+    EXPECT_FALSE(JackServerHasPort(kOwnPort));
 }
