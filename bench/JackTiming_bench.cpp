@@ -17,6 +17,7 @@
 #include "support/ChildProcess.h"
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
+#include "support/JackXruns.h"
 #include "support/MainDlgTestAccess.h"
 #include "support/RunUntil.h"
 
@@ -28,7 +29,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,34 +141,6 @@ private:
 
 CHoldableClock g_clock;
 
-// The server's xruns while alive, counted by a client of the benchmark's own: an xrun of a
-// dummy server on a busy machine moves frames against the clock, which no client can help.
-class CXrunCounter {
-public:
-    CXrunCounter()
-    {
-        m_client = jack_client_open("plinkor_bench_xruns", JackNoStartServer, nullptr);
-        if (!m_client) return;
-        jack_set_xrun_callback(
-            m_client,
-            [](void* self) {
-                ++static_cast<CXrunCounter*>(self)->m_count;
-                return 0;
-            },
-            this);
-        jack_activate(m_client);
-    }
-    ~CXrunCounter()
-    {
-        if (m_client) jack_client_close(m_client);
-    }
-    int Count() const { return m_count.load(); }
-
-private:
-    jack_client_t* m_client = nullptr;
-    std::atomic<int> m_count{0};
-};
-
 // The lead the open device asks for, in microseconds (none before devices had one).
 template <typename Out> double LeadUs(const Out& out)
 {
@@ -183,7 +155,7 @@ Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offset
     CMainDlgTestAccess::Record(dlg).tempo = 240;
     CMainDlgTestAccess::Record(dlg).metroOff = 0;
     sink.Arrivals(200);
-    CXrunCounter xruns;
+    CJackXruns xruns;
     const double start = g_clock.RunHeld([&] { dlg.OnRecord(); }) + offsetUs;
     constexpr int kBeats = 46;
     RunFor(kBeats * 250 + 100); // at tempo 240
@@ -237,7 +209,7 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
     }
     CMainDlgTestAccess::Take(dlg).End();
     sink.Arrivals(200);
-    CXrunCounter xruns;
+    CJackXruns xruns;
     // The take starts at the command, or a lead after it where the transport delays it so that
     // its first events can be placed too.
     const double start =
