@@ -141,15 +141,6 @@ private:
 
 CHoldableClock g_clock;
 
-// The lead the open device asks for, in microseconds (none before devices had one).
-template <typename Out> double LeadUs(const Out& out)
-{
-    if constexpr (requires { out.ScheduleLead(); })
-        return std::chrono::duration<double, std::micro>(out.ScheduleLead()).count();
-    else
-        return 0;
-}
-
 Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
     CMainDlgTestAccess::Record(dlg).tempo = 240;
@@ -213,7 +204,9 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
     // The take starts at the command, or a lead after it where the transport delays it so that
     // its first events can be placed too.
     const double start =
-        g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs + LeadUs(CMainDlgTestAccess::Port(dlg));
+        g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs +
+        std::chrono::duration<double, std::micro>(CMainDlgTestAccess::Port(dlg).ScheduleLead())
+            .count();
     RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
     const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
     const double usPerTick =
