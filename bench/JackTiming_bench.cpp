@@ -79,27 +79,22 @@ void RunFor(int ms)
     loop.exec();
 }
 
-struct Figures {
-    double median = 0, p99 = 0, max = 0, last = 0;
-    std::size_t n = 0;
-};
-
-Figures Summarise(const char* what, int period, std::vector<double> errors)
+void Summarise(const char* what, int period, std::vector<double> errors)
 {
-    Figures f;
     if (errors.empty()) {
         std::printf("period %4d %s: no samples\n", period, what);
-        return f;
+        return;
     }
-    f.last = errors.back();
+    const double last = errors.back();
     std::vector<double> absolute;
     for (double e : errors)
         absolute.push_back(std::fabs(e));
     std::sort(absolute.begin(), absolute.end());
-    f.n = absolute.size();
-    f.median = absolute[f.n / 2];
-    f.p99 = absolute[std::min(f.n - 1, static_cast<std::size_t>(0.99 * static_cast<double>(f.n)))];
-    f.max = absolute.back();
+    const std::size_t n = absolute.size();
+    const double median = absolute[n / 2];
+    const double p99 =
+        absolute[std::min(n - 1, static_cast<std::size_t>(0.99 * static_cast<double>(n)))];
+    const double max = absolute.back();
     std::sort(errors.begin(), errors.end());
     // What is left about the median is the placement itself, whatever constant offset.
     const double middle = errors[errors.size() / 2];
@@ -109,8 +104,7 @@ Figures Summarise(const char* what, int period, std::vector<double> errors)
     std::printf("period %4d %s: largest distance from the median %.3f ms\n", period, what, spread);
     std::printf("period %4d %s: n=%zu |error| median %.3f ms, p99 %.3f ms, max %.3f ms; "
                 "signed min %.3f max %.3f; last %.3f ms\n",
-                period, what, f.n, f.median, f.p99, f.max, errors.front(), errors.back(), f.last);
-    return f;
+                period, what, n, median, p99, max, errors.front(), errors.back(), last);
 }
 
 // The steady clock, which can be held still for the length of a command: the transport's start
@@ -141,7 +135,7 @@ private:
 
 CHoldableClock g_clock;
 
-Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
+void BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
     CMainDlgTestAccess::Record(dlg).tempo = 240;
     CMainDlgTestAccess::Record(dlg).metroOff = 0;
@@ -170,10 +164,10 @@ Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offset
             std::printf("period %4d metronome: no click for beat %d\n", period, beat);
     std::printf("period %4d metronome: %zu clicks, %ld of beats 1-%d missing, %d xruns\n", period,
                 errors.size(), static_cast<long>(missing), kBeats - 1, xruns.Count());
-    return Summarise("metronome clicks vs exact beat grid", period, errors);
+    Summarise("metronome clicks vs exact beat grid", period, errors);
 }
 
-Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
+void BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
     // A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 12 s at tempo 120;
     // each note on a key of its own in turn, so that every event can be told apart.
@@ -228,7 +222,7 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
     }
     std::printf("period %4d playback: %zu of %zu events arrived, %d xruns\n", period,
                 ticks.size() - lost, ticks.size(), xruns.Count());
-    return Summarise("playback events vs ideal times", period, errors);
+    Summarise("playback events vs ideal times", period, errors);
 }
 
 // The built-in synth rendered offline in buffers of 256 frames: notes due anywhere within a
