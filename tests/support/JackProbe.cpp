@@ -1,6 +1,25 @@
 #include "support/JackProbe.h"
 
+#include "support/ChildProcess.h"
+
 #include <jack/jack.h>
+
+std::map<std::string, std::vector<std::string>> JackConnections()
+{
+    std::map<std::string, std::vector<std::string>> connections;
+    CChildProcess lsp;
+    if (!lsp.Start({"jack_lsp", "-c"}, {}, true)) return connections;
+    // A port's connections are listed indented under it.
+    std::string line, port;
+    while (lsp.ReadLine(line, std::chrono::seconds(5))) {
+        if (line.empty()) continue;
+        if (line[0] == ' ')
+            connections[port].push_back(line.substr(line.find_first_not_of(' ')));
+        else
+            connections[port = line];
+    }
+    return connections;
+}
 
 bool JackServerHasPort(const char* name)
 {

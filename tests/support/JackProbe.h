@@ -1,12 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 // What the running JACK server (the one JACK_DEFAULT_SERVER names) has, asked of it by a
 // client of the caller's own, opened for the question and closed after it; and JACK's clock.
+
+// `jack_lsp -c`: every port with the ports it is connected to, in the order listed; nothing
+// when jack_lsp could not be run.
+std::map<std::string, std::vector<std::string>> JackConnections();
 
 // Whether the server has a port of that name; false when no client could be opened.
 bool JackServerHasPort(const char* name);
