@@ -15,7 +15,9 @@
 #include "midi/ShortMessage.h"
 #include "platform/Clock.h"
 #include "support/ChildProcess.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
+#include "support/JackXruns.h"
 #include "support/MainDlgTestAccess.h"
 #include "support/RunUntil.h"
 
@@ -27,7 +29,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,40 +44,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Arrival {
-    std::uint64_t frame = 0;
-    double jackUs = 0;
-    std::vector<int> bytes;
-};
+using Arrival = CJackSink::Arrival;
 
 double SteadyUs(Clock::time_point t)
 {
     return std::chrono::duration<double, std::micro>(t.time_since_epoch()).count();
 }
 
-bool Parse(const std::string& line, Arrival& arrival)
-{
-    std::istringstream in(line);
-    unsigned long long us = 0;
-    if (!(in >> arrival.frame >> us)) return false;
-    arrival.jackUs = static_cast<double>(us);
-    arrival.bytes.clear();
-    std::string hex;
-    while (in >> hex)
-        arrival.bytes.push_back(std::stoi(hex, nullptr, 16));
-    return !arrival.bytes.empty();
-}
-
-std::vector<Arrival> Drain(CJackSink& sink, int quietMs = 400)
-{
-    std::vector<Arrival> arrivals;
-    std::string line;
-    while (sink.Next(line, quietMs)) {
-        Arrival arrival;
-        if (Parse(line, arrival)) arrivals.push_back(std::move(arrival));
-    }
-    return arrivals;
-}
+// How long the sink stays quiet before all has arrived.
+constexpr int kQuietMs = 400;
 
 // JACK microseconds minus steady-clock microseconds, read side by side (best of many).
 double JackMinusSteadyUs()
@@ -103,27 +79,22 @@ void RunFor(int ms)
     loop.exec();
 }
 
-struct Figures {
-    double median = 0, p99 = 0, max = 0, last = 0;
-    std::size_t n = 0;
-};
-
-Figures Summarise(const char* what, int period, std::vector<double> errors)
+void Summarise(const char* what, int period, std::vector<double> errors)
 {
-    Figures f;
     if (errors.empty()) {
         std::printf("period %4d %s: no samples\n", period, what);
-        return f;
+        return;
     }
-    f.last = errors.back();
+    const double last = errors.back();
     std::vector<double> absolute;
     for (double e : errors)
         absolute.push_back(std::fabs(e));
     std::sort(absolute.begin(), absolute.end());
-    f.n = absolute.size();
-    f.median = absolute[f.n / 2];
-    f.p99 = absolute[std::min(f.n - 1, static_cast<std::size_t>(0.99 * static_cast<double>(f.n)))];
-    f.max = absolute.back();
+    const std::size_t n = absolute.size();
+    const double median = absolute[n / 2];
+    const double p99 =
+        absolute[std::min(n - 1, static_cast<std::size_t>(0.99 * static_cast<double>(n)))];
+    const double max = absolute.back();
     std::sort(errors.begin(), errors.end());
     // What is left about the median is the placement itself, whatever constant offset.
     const double middle = errors[errors.size() / 2];
@@ -133,15 +104,7 @@ Figures Summarise(const char* what, int period, std::vector<double> errors)
     std::printf("period %4d %s: largest distance from the median %.3f ms\n", period, what, spread);
     std::printf("period %4d %s: n=%zu |error| median %.3f ms, p99 %.3f ms, max %.3f ms; "
                 "signed min %.3f max %.3f; last %.3f ms\n",
-                period, what, f.n, f.median, f.p99, f.max, errors.front(), errors.back(), f.last);
-    return f;
-}
-
-int PositionOf(const CMidiOut& out, const std::string& name)
-{
-    for (int position = 0; position <= out.DeviceCount(); ++position)
-        if (out.DeviceName(position) == name) return position;
-    return -1;
+                period, what, n, median, p99, max, errors.front(), errors.back(), last);
 }
 
 // The steady clock, which can be held still for the length of a command: the transport's start
@@ -172,64 +135,28 @@ private:
 
 CHoldableClock g_clock;
 
-// The server's xruns while alive, counted by a client of the benchmark's own: an xrun of a
-// dummy server on a busy machine moves frames against the clock, which no client can help.
-class CXrunCounter {
-public:
-    CXrunCounter()
-    {
-        m_client = jack_client_open("plinkor_bench_xruns", JackNoStartServer, nullptr);
-        if (!m_client) return;
-        jack_set_xrun_callback(
-            m_client,
-            [](void* self) {
-                ++static_cast<CXrunCounter*>(self)->m_count;
-                return 0;
-            },
-            this);
-        jack_activate(m_client);
-    }
-    ~CXrunCounter()
-    {
-        if (m_client) jack_client_close(m_client);
-    }
-    int Count() const { return m_count.load(); }
-
-private:
-    jack_client_t* m_client = nullptr;
-    std::atomic<int> m_count{0};
-};
-
-// The lead the open device asks for, in microseconds (none before devices had one).
-template <typename Out> double LeadUs(const Out& out)
-{
-    if constexpr (requires { out.ScheduleLead(); })
-        return std::chrono::duration<double, std::micro>(out.ScheduleLead()).count();
-    else
-        return 0;
-}
-
-Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
+void BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
     CMainDlgTestAccess::Record(dlg).tempo = 240;
     CMainDlgTestAccess::Record(dlg).metroOff = 0;
-    Drain(sink, 200);
-    CXrunCounter xruns;
+    sink.Arrivals(200);
+    CJackXruns xruns;
     const double start = g_clock.RunHeld([&] { dlg.OnRecord(); }) + offsetUs;
     constexpr int kBeats = 46;
     RunFor(kBeats * 250 + 100); // at tempo 240
     dlg.OnStop();
-    const std::vector<Arrival> arrivals = Drain(sink);
+    const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
     // Each click is counted for the beat nearest to it, so a lost one shifts none of the rest.
     const double beatUs = 60e6 / CMainDlgTestAccess::Record(dlg).tempo;
     std::vector<double> errors;
     std::vector<bool> heard(kBeats + 2, false);
     for (const Arrival& a : arrivals) {
         if (a.bytes.size() != 3 || a.bytes[0] != 0x99 || a.bytes[2] == 0) continue;
-        const long beat = std::lround((a.jackUs - start) / beatUs);
+        const long beat = std::lround((static_cast<double>(a.jackUs) - start) / beatUs);
         if (beat < 1 || beat > kBeats + 1) continue;
         heard[static_cast<std::size_t>(beat)] = true;
-        errors.push_back((a.jackUs - start - static_cast<double>(beat) * beatUs) / 1000.0);
+        errors.push_back(
+            (static_cast<double>(a.jackUs) - start - static_cast<double>(beat) * beatUs) / 1000.0);
     }
     const auto missing = std::count(heard.begin() + 1, heard.begin() + kBeats, false);
     for (int beat = 1; beat < kBeats; ++beat)
@@ -237,10 +164,10 @@ Figures BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offset
             std::printf("period %4d metronome: no click for beat %d\n", period, beat);
     std::printf("period %4d metronome: %zu clicks, %ld of beats 1-%d missing, %d xruns\n", period,
                 errors.size(), static_cast<long>(missing), kBeats - 1, xruns.Count());
-    return Summarise("metronome clicks vs exact beat grid", period, errors);
+    Summarise("metronome clicks vs exact beat grid", period, errors);
 }
 
-Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
+void BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
     // A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 12 s at tempo 120;
     // each note on a key of its own in turn, so that every event can be told apart.
@@ -266,14 +193,16 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
         bytes.push_back({0x90, note, velocity});
     }
     CMainDlgTestAccess::Take(dlg).End();
-    Drain(sink, 200);
-    CXrunCounter xruns;
+    sink.Arrivals(200);
+    CJackXruns xruns;
     // The take starts at the command, or a lead after it where the transport delays it so that
     // its first events can be placed too.
     const double start =
-        g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs + LeadUs(CMainDlgTestAccess::Port(dlg));
+        g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs +
+        std::chrono::duration<double, std::micro>(CMainDlgTestAccess::Port(dlg).ScheduleLead())
+            .count();
     RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
-    const std::vector<Arrival> arrivals = Drain(sink);
+    const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
     const double usPerTick =
         60e6 / (CMainDlgTestAccess::Record(dlg).resolution * CMainDlgTestAccess::Record(dlg).tempo);
     // Each event is found among the arrivals in order; one that never came is skipped.
@@ -289,11 +218,11 @@ Figures BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetU
         }
         next = j + 1;
         const double idealUs = start + static_cast<double>(ticks[i]) * usPerTick;
-        errors.push_back((arrivals[j].jackUs - idealUs) / 1000.0);
+        errors.push_back((static_cast<double>(arrivals[j].jackUs) - idealUs) / 1000.0);
     }
     std::printf("period %4d playback: %zu of %zu events arrived, %d xruns\n", period,
                 ticks.size() - lost, ticks.size(), xruns.Count());
-    return Summarise("playback events vs ideal times", period, errors);
+    Summarise("playback events vs ideal times", period, errors);
 }
 
 // The built-in synth rendered offline in buffers of 256 frames: notes due anywhere within a
@@ -368,24 +297,6 @@ double ProcessCpuSeconds(pid_t pid)
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The JACK clients named after the program ("Plinkor", "Plinkor-01", ...), asked of the server by
-// a client of the benchmark's own.
-int CountPlinkorClients()
-{
-    jack_client_t* probe = jack_client_open("plinkor_bench_probe", JackNoStartServer, nullptr);
-    if (!probe) return -1;
-    int count = 0;
-    for (const char* name : {"Plinkor", "Plinkor-01", "Plinkor-02", "Plinkor-03"}) {
-        char* uuid = jack_get_uuid_for_client_name(probe, name);
-        if (uuid) {
-            ++count;
-            jack_free(uuid);
-        }
-    }
-    jack_client_close(probe);
-    return count;
-}
-
 // A plain JACK MIDI client: one output port connected to the sink, a process callback that
 // clears its buffer; runs until it is stopped.
 int PlainClient()
@@ -427,7 +338,8 @@ void BenchIdle(const CJackServer& server, int period, const std::string& program
         return;
     }
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const int ours = CountPlinkorClients();
+    const auto clients = ProgramJackClients();
+    const int ours = clients ? static_cast<int>(clients->size()) : -1;
     const double a0 = ProcessCpuSeconds(plinkor.Pid()), b0 = ProcessCpuSeconds(plain.Pid());
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(20));
@@ -479,7 +391,7 @@ int main(int argc, char** argv)
             CLinuxMidiBackend backend;
             CMainDlg dlg(backend, g_clock);
             dlg.OnInitDialog();
-            const int position = PositionOf(CMainDlgTestAccess::Port(dlg), CJackSink::kPortName);
+            const int position = CJackSink::PositionIn(CMainDlgTestAccess::Port(dlg));
             if (position < 0 || CMainDlgTestAccess::Port(dlg).Open(position) != 1) {
                 std::printf("period %4d: the sink is not listed\n", period);
                 continue;

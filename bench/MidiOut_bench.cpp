@@ -57,9 +57,7 @@ void BM_SendToJack(benchmark::State& state)
     CMidiOut out(backend);
     out.CountDevices();
     out.ListDevices();
-    int position = -1;
-    for (int p = 0; p <= out.DeviceCount(); ++p)
-        if (out.DeviceName(p) == CJackSink::kPortName) position = p;
+    const int position = CJackSink::PositionIn(out);
     if (position < 0 || !out.Open(position)) {
         state.SkipWithError("the sink's port is not there");
         return;

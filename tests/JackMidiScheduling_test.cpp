@@ -6,11 +6,10 @@
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiOut.h"
 #include "midi/ShortMessage.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/MessageRecorder.h"
-
-#include <jack/jack.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,12 +17,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Optional;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -31,55 +30,9 @@ namespace {
 constexpr int kPeriod = 1024;
 constexpr double kRate = 48000;
 
-struct Arrival {
-    long long frame = 0;
-    long long jackUs = 0; // JACK's time of that frame
-    std::string bytes;
-};
-
-bool NextArrival(CJackSink& sink, Arrival& arrival, int timeoutMs = 3000)
-{
-    std::string line;
-    if (!sink.Next(line, timeoutMs)) return false;
-    std::istringstream in(line);
-    unsigned long long us = 0;
-    in >> arrival.frame >> us;
-    arrival.jackUs = static_cast<long long>(us);
-    std::getline(in >> std::ws, arrival.bytes);
-    return true;
-}
-
-std::vector<Arrival> Arrivals(CJackSink& sink, int quietMs = 400)
-{
-    std::vector<Arrival> all;
-    Arrival a;
-    while (NextArrival(sink, a, quietMs))
-        all.push_back(a);
-    return all;
-}
-
-int PositionOf(const CMidiOut& out, const std::string& name)
-{
-    for (int position = 0; position <= out.DeviceCount(); ++position)
-        if (out.DeviceName(position) == name) return position;
-    return -1;
-}
-
-// The clients whose names the program's client could have been given by the server.
-std::vector<std::string> PlinkorClients()
-{
-    std::vector<std::string> found;
-    jack_client_t* probe = jack_client_open("plinkor_test_probe", JackNoStartServer, nullptr);
-    if (!probe) return found;
-    for (const char* name : {"Plinkor", "Plinkor-01", "Plinkor-02"}) {
-        if (char* uuid = jack_get_uuid_for_client_name(probe, name)) {
-            found.emplace_back(name);
-            jack_free(uuid);
-        }
-    }
-    jack_client_close(probe);
-    return found;
-}
+using Arrival = CJackSink::Arrival;
+// How long the sink stays quiet before all has arrived.
+constexpr int kQuietMs = 400;
 
 // Everything this process writes to stderr while alive, kept in a file.
 class CStderrCapture {
@@ -122,14 +75,14 @@ class JackSchedulingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.Start()) << "jackd -d dummy did not start";
+        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
         ASSERT_TRUE(m_sink.Start(m_server, true)) << "the JACK MIDI sink did not start";
         // The back end looks for a server when it is made.
         m_backend = std::make_unique<CLinuxMidiBackend>();
         m_port = std::make_unique<CMidiOut>(*m_backend);
         ASSERT_EQ(Out().CountDevices(), 1);
         Out().ListDevices();
-        m_position = PositionOf(Out(), CJackSink::kPortName);
+        m_position = CJackSink::PositionIn(Out());
         ASSERT_GT(m_position, 0);
         ASSERT_EQ(Out().Open(m_position), 1);
     }
@@ -149,15 +102,6 @@ protected:
     std::unique_ptr<CMidiOut> m_port;
     int m_position = -1;
 };
-
-// An instant of the steady clock on JACK's clock, which need not be the same one (Debian's
-// JACK reads the raw monotonic clock): the two read side by side.
-long long JackUs(Clock::time_point t)
-{
-    const jack_time_t now = jack_get_time();
-    return static_cast<long long>(now) +
-           std::chrono::duration_cast<std::chrono::microseconds>(t - Clock::now()).count();
-}
 
 TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
 {
@@ -182,17 +126,17 @@ TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
             const auto due =
                 start + std::chrono::microseconds(static_cast<long long>(offsetsMs[i] * 1000));
             std::this_thread::sleep_until(due - lead);
-            dueUs.push_back(JackUs(due));
+            dueUs.push_back(static_cast<long long>(JackUs(due)));
             ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, static_cast<int>(i), 100), due), 0);
         }
-        arrivals = Arrivals(m_sink);
+        arrivals = m_sink.Arrivals(kQuietMs);
         if (xruns.Count() == 0) break;
     }
     ASSERT_EQ(arrivals.size(), offsetsMs.size());
     for (std::size_t i = 0; i < arrivals.size(); ++i) {
         char bytes[32];
         std::snprintf(bytes, sizeof bytes, "90 %02zx 64", i);
-        EXPECT_EQ(arrivals[i].bytes, bytes) << "in order of their instants";
+        EXPECT_EQ(arrivals[i].hex, bytes) << "in order of their instants";
         // JACK's time of the frame it arrived on is its instant, to the frame (21 us).
         EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs - dueUs[i]), 0.0, 2 * 1e6 / kRate)
             << "message " << i;
@@ -209,11 +153,11 @@ TEST_F(JackSchedulingTest, LiveSendsGoOutAtTheStartOfTheNextCycleAmongScheduledO
     const auto due = Clock::now() + Out().ScheduleLead() + std::chrono::milliseconds(30);
     ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, 61, 1), due), 0);
     ASSERT_EQ(Out().NoteOn(60, 100, 1), 0);
-    const std::vector<Arrival> arrivals = Arrivals(m_sink);
+    const std::vector<Arrival> arrivals = m_sink.Arrivals(kQuietMs);
     ASSERT_EQ(arrivals.size(), 2u);
-    EXPECT_EQ(arrivals[0].bytes, "90 3c 64");
+    EXPECT_EQ(arrivals[0].hex, "90 3c 64");
     EXPECT_EQ(arrivals[0].frame % kPeriod, 0) << "a live send goes out at the start of a cycle";
-    EXPECT_EQ(arrivals[1].bytes, "90 3d 01");
+    EXPECT_EQ(arrivals[1].hex, "90 3d 01");
 }
 
 TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
@@ -230,24 +174,24 @@ TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
     for (int channel = 1; channel <= 16; ++channel)
         Out().AllSoundOff(channel);
 
-    const std::vector<Arrival> arrivals = Arrivals(m_sink, 1000);
+    const std::vector<Arrival> arrivals = m_sink.Arrivals(1000);
     ASSERT_FALSE(arrivals.empty());
     std::size_t notes = 0;
-    while (notes < arrivals.size() && arrivals[notes].bytes.rfind("90 ", 0) == 0)
+    while (notes < arrivals.size() && arrivals[notes].hex.rfind("90 ", 0) == 0)
         ++notes;
     EXPECT_GE(notes, 15u) << "what fell due before the stop went out";
     EXPECT_LE(notes, 22u);
     ASSERT_EQ(arrivals.size(), notes + 16) << "nothing of what was dropped came after the clean-up";
-    EXPECT_EQ(arrivals.back().bytes, "bf 78 00");
+    EXPECT_EQ(arrivals.back().hex, "bf 78 00");
 }
 
 TEST_F(JackSchedulingTest, OneClientListsAndSends)
 {
-    EXPECT_THAT(PlinkorClients(), ElementsAre("Plinkor"));
+    EXPECT_THAT(ProgramJackClients(), Optional(ElementsAre("Plinkor")));
     EXPECT_EQ(Out().NoteOn(60, 100, 1), 0);
     Arrival a;
-    ASSERT_TRUE(NextArrival(m_sink, a));
-    EXPECT_EQ(a.bytes, "90 3c 64");
+    ASSERT_TRUE(m_sink.NextArrival(a, 3000));
+    EXPECT_EQ(a.hex, "90 3c 64");
 }
 
 TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
@@ -266,7 +210,7 @@ TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
     const std::vector<std::string> lines = stderrCapture.Lines();
     EXPECT_LE(lines.size(), 1u) << (lines.empty() ? "" : lines.front());
 
-    ASSERT_TRUE(m_server.Start());
+    ASSERT_TRUE(m_server.Start()) << m_server.Failure();
     ASSERT_TRUE(m_sink.Start(m_server, true));
     // The built-in synth plays through the new server too: nothing of the old one is left in
     // the way of a JACK client of its.
@@ -276,8 +220,8 @@ TEST_F(JackSchedulingTest, AServerThatWentAwayAndCameBackNeedsOnlyAReopen)
     Out().NoteOn(62, 90, 3);
     Out().SendShortAt(PackShortMessage(0x92, 64, 80), Clock::now() + Out().ScheduleLead());
     std::vector<std::string> received;
-    for (const Arrival& a : Arrivals(m_sink))
-        received.push_back(a.bytes);
+    for (const Arrival& a : m_sink.Arrivals(kQuietMs))
+        received.push_back(a.hex);
     EXPECT_THAT(received, ElementsAre("92 3e 5a", "92 40 50")) << "each once";
-    EXPECT_THAT(PlinkorClients(), ElementsAre("Plinkor"));
+    EXPECT_THAT(ProgramJackClients(), Optional(ElementsAre("Plinkor")));
 }

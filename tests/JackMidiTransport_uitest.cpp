@@ -5,14 +5,13 @@
 #include "app/MainDlg.h"
 #include "midi/LinuxMidiBackend.h"
 #include "midi/ShortMessage.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/MainDlgTestAccess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "support/RunUntil.h"
-
-#include <jack/jack.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,7 +21,6 @@
 
 #include <cmath>
 #include <functional>
-#include <sstream>
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,35 +31,9 @@ constexpr int kPeriod = 1024;
 constexpr int kAttempts = 3;
 constexpr double kFrameUs = 1e6 / 48000;
 
-struct Arrival {
-    long long jackUs = 0; // JACK's time of the frame it arrived on
-    std::vector<int> bytes;
-};
-
-std::vector<Arrival> Arrivals(CJackSink& sink, int quietMs = 500)
-{
-    std::vector<Arrival> all;
-    std::string line;
-    while (sink.Next(line, quietMs)) {
-        std::istringstream in(line);
-        long long frame = 0;
-        Arrival a;
-        in >> frame >> a.jackUs;
-        std::string hex;
-        while (in >> hex)
-            a.bytes.push_back(std::stoi(hex, nullptr, 16));
-        all.push_back(a);
-    }
-    return all;
-}
-
-// An instant of the steady clock on JACK's clock (the two read side by side).
-double JackUs(Clock::time_point t)
-{
-    const jack_time_t now = jack_get_time();
-    return static_cast<double>(now) +
-           std::chrono::duration<double, std::micro>(t - Clock::now()).count();
-}
+using Arrival = CJackSink::Arrival;
+// How long the sink stays quiet before all has arrived.
+constexpr int kQuietMs = 500;
 
 } // namespace
 
@@ -69,21 +41,18 @@ class JackTransportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.Start()) << "jackd -d dummy did not start";
+        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
         ASSERT_TRUE(m_sink.Start(m_server, true));
         m_backend = std::make_unique<CLinuxMidiBackend>();
         m_dlg = std::make_unique<CMainDlg>(*m_backend);
         ASSERT_TRUE(m_dlg->OnInitDialog());
-        int position = -1;
-        for (int p = 0; p <= CMainDlgTestAccess::Port(*m_dlg).DeviceCount(); ++p)
-            if (CMainDlgTestAccess::Port(*m_dlg).DeviceName(p) == CJackSink::kPortName)
-                position = p;
+        const int position = CJackSink::PositionIn(CMainDlgTestAccess::Port(*m_dlg));
         ASSERT_GT(position, 0) << "devices: " << CMainDlgTestAccess::Port(*m_dlg).DeviceCount()
                                << ", last "
                                << CMainDlgTestAccess::Port(*m_dlg).DeviceName(
                                       CMainDlgTestAccess::Port(*m_dlg).DeviceCount());
         ASSERT_EQ(CMainDlgTestAccess::Port(*m_dlg).Open(position), 1);
-        Arrivals(m_sink, 300); // the voice sent at start-up
+        m_sink.Arrivals(300); // the voice sent at start-up
     }
     void TearDown() override
     {
@@ -135,7 +104,7 @@ TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
         RunUntil([] { return false; }, 12 * 250 + 120, 10);
         m_dlg->OnStop();
         clicks.clear();
-        for (const Arrival& a : Arrivals(m_sink))
+        for (const Arrival& a : m_sink.Arrivals(kQuietMs))
             if (a.bytes.size() == 3 && a.bytes[0] == 0x99 && a.bytes[2] != 0)
                 clicks.push_back(static_cast<double>(a.jackUs));
         if (xruns.Count() == 0) break;
@@ -166,7 +135,7 @@ TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
         start = JackUs(Clock::now()) + lead;
         m_dlg->OnPlay();
         RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000, 10);
-        arrivals = Arrivals(m_sink);
+        arrivals = m_sink.Arrivals(kQuietMs);
         if (xruns.Count() == 0) break;
     }
     ASSERT_GE(arrivals.size(), ticks.size());
@@ -192,7 +161,7 @@ TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
         stop = JackUs(Clock::now());
         m_dlg->OnStop();
         RunUntil([] { return false; }, 400, 10);
-        arrivals = Arrivals(m_sink);
+        arrivals = m_sink.Arrivals(kQuietMs);
         if (xruns.Count() == 0) break;
     }
 

@@ -1,38 +1,16 @@
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiOut.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/MessageRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <jack/jack.h>
-
 #include <cstdio>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-namespace {
-
-int PositionOf(const CMidiOut& out, const std::string& name)
-{
-    for (int position = 0; position <= out.DeviceCount(); ++position)
-        if (out.DeviceName(position) == name) return position;
-    return -1;
-}
-
-// Whether the server has a port of that name, seen by a client of the test's own.
-bool ServerHasPort(const char* name)
-{
-    jack_client_t* probe = jack_client_open("plinkor_test_probe", JackNoStartServer, nullptr);
-    if (!probe) return false;
-    const bool found = jack_port_by_name(probe, name) != nullptr;
-    jack_client_close(probe);
-    return found;
-}
-
-} // namespace
 
 class JackBackendTest : public ::testing::Test {
 protected:
@@ -58,7 +36,7 @@ TEST_F(JackBackendTest, MessagesArriveAtTheSinkByteForByteInOrder)
     ASSERT_EQ(out.CountDevices(), 1);
     out.ListDevices();
     EXPECT_EQ(out.DeviceName(1), "Built-in Synth (FluidSynth)");
-    const int position = PositionOf(out, CJackSink::kPortName);
+    const int position = CJackSink::PositionIn(out);
     ASSERT_GT(position, 1) << "the sink's port is listed after the built-in synth";
 
     ASSERT_EQ(out.Open(position), 1);
@@ -100,7 +78,7 @@ TEST_F(JackBackendTest, APortThatVanishedFailsQuietly)
     CMidiOut out(backend);
     ASSERT_EQ(out.CountDevices(), 1);
     out.ListDevices();
-    const int position = PositionOf(out, CJackSink::kPortName);
+    const int position = CJackSink::PositionIn(out);
     ASSERT_GT(position, 0);
     ASSERT_EQ(out.Open(position), 1);
 
@@ -144,10 +122,11 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         CMidiOut out(backend);
         ASSERT_EQ(out.CountDevices(), 1);
         out.ListDevices();
-        EXPECT_TRUE(ServerHasPort(kOwnPort)) << "listed, not yet opened";
+        EXPECT_TRUE(JackServerHasPort(kOwnPort)) << "listed, not yet opened";
         ASSERT_EQ(out.Open(0), 1);
-        EXPECT_FALSE(ServerHasPort(kOwnPort)) << "the synth is open; the listing client is gone";
-        EXPECT_TRUE(ServerHasPort("fluidsynth:left")) << "the synth plays through JACK";
+        EXPECT_FALSE(JackServerHasPort(kOwnPort))
+            << "the synth is open; the listing client is gone";
+        EXPECT_TRUE(JackServerHasPort("fluidsynth:left")) << "the synth plays through JACK";
         EXPECT_EQ(out.NoteOn(60, 100, 1), 0);
         out.Close();
     }
@@ -157,12 +136,12 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         CMidiOut out(backend);
         ASSERT_EQ(out.CountDevices(), 1);
         out.ListDevices();
-        const int position = PositionOf(out, CJackSink::kPortName);
+        const int position = CJackSink::PositionIn(out);
         ASSERT_GT(position, 0);
         ASSERT_EQ(out.Open(position), 1);
-        EXPECT_TRUE(ServerHasPort(kOwnPort));
+        EXPECT_TRUE(JackServerHasPort(kOwnPort));
         out.Close();
-        EXPECT_FALSE(ServerHasPort(kOwnPort));
+        EXPECT_FALSE(JackServerHasPort(kOwnPort));
     }
     {
         // Without a device opened after the list, the client goes with the back end.
@@ -170,5 +149,5 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         CMidiOut out(backend);
         ASSERT_EQ(out.CountDevices(), 1);
     }
-    EXPECT_FALSE(ServerHasPort(kOwnPort));
+    EXPECT_FALSE(JackServerHasPort(kOwnPort));
 }

@@ -6,6 +6,7 @@
 //   the program ends.
 #include "midi/OpenFailure.h"
 #include "support/ChildProcess.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/TempDir.h"
 
@@ -71,19 +72,15 @@ TEST(Program, WithJackItPlaysIntoThePlaybackPortsAndPrintsNothing)
     EXPECT_EQ(printed, std::vector<std::string>{});
 
     // The synthesizer's audio ports are in the JACK graph, connected to the playback ports.
-    CChildProcess ports;
-    ASSERT_TRUE(ports.Start({"jack_lsp", "-c"}, {}, true));
-    std::vector<std::string> graph;
-    std::string line;
-    while (ports.ReadLine(line, std::chrono::seconds(5)))
-        graph.push_back(line);
-    const auto after = [&graph](const std::string& port) {
-        for (std::size_t i = 0; i + 1 < graph.size(); ++i)
-            if (graph[i] == port) return graph[i + 1];
-        return std::string();
+    const auto connections = JackConnections();
+    // The first port listed as connected to it.
+    const auto first = [&connections](const std::string& port) {
+        const auto found = connections.find(port);
+        return found == connections.end() || found->second.empty() ? std::string()
+                                                                   : found->second.front();
     };
-    EXPECT_EQ(after("fluidsynth:left"), "   system:playback_1");
-    EXPECT_EQ(after("fluidsynth:right"), "   system:playback_2");
+    EXPECT_EQ(first("fluidsynth:left"), "system:playback_1");
+    EXPECT_EQ(first("fluidsynth:right"), "system:playback_2");
     program.Stop();
     server.Stop();
 }

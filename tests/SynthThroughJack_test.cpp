@@ -1,40 +1,17 @@
 // The built-in synthesizer playing through JACK, against a real server on the dummy driver:
 // its outputs are connected to the server's playback ports at once, so a JACK user hears it.
 #include "midi/FluidSynth.h"
-#include "support/ChildProcess.h"
+#include "support/JackProbe.h"
 #include "support/JackServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
-
-namespace {
-
-// `jack_lsp -c`: every port with the ports it is connected to (listed indented under it).
-std::map<std::string, std::set<std::string>> Connections()
-{
-    std::map<std::string, std::set<std::string>> connections;
-    CChildProcess lsp;
-    if (!lsp.Start({"jack_lsp", "-c"}, {}, true)) return connections;
-    std::string line, port;
-    while (lsp.ReadLine(line, std::chrono::seconds(5))) {
-        if (line.empty()) continue;
-        if (line[0] == ' ')
-            connections[port].insert(line.substr(line.find_first_not_of(' ')));
-        else
-            connections[port = line];
-    }
-    return connections;
-}
-
-} // namespace
 
 TEST(SynthThroughJack, ItsOutputsAreConnectedToThePlaybackPorts)
 {
@@ -49,7 +26,7 @@ TEST(SynthThroughJack, ItsOutputsAreConnectedToThePlaybackPorts)
         if (synth.AudioDriverName() != "jack")
             GTEST_SKIP() << "this machine has a sound card: " << synth.AudioDriverName();
 
-        const auto connections = Connections();
+        const auto connections = JackConnections();
         ASSERT_TRUE(connections.count("fluidsynth:left")) << "no synth ports in the JACK graph";
         EXPECT_THAT(connections.at("fluidsynth:left"), ElementsAre("system:playback_1"));
         EXPECT_THAT(connections.at("fluidsynth:right"), ElementsAre("system:playback_2"));

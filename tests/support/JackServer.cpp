@@ -1,5 +1,7 @@
 #include "support/JackServer.h"
 
+#include "midi/MidiOut.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
 #include <sys/mman.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -187,4 +190,37 @@ bool CJackSink::Start(const CJackServer& server, bool frames)
         return false;
     std::string line;
     return m_process.ReadLine(line, std::chrono::seconds(5)) && line == "ready";
+}
+
+int CJackSink::PositionIn(const CMidiOut& out)
+{
+    for (int position = 0; position <= out.DeviceCount(); ++position)
+        if (out.DeviceName(position) == kPortName) return position;
+    return -1;
+}
+
+bool CJackSink::NextArrival(Arrival& arrival, int timeoutMs)
+{
+    std::string line;
+    if (!Next(line, timeoutMs)) return false;
+    std::istringstream in(line);
+    unsigned long long us = 0;
+    in >> arrival.frame >> us;
+    arrival.jackUs = static_cast<long long>(us);
+    std::getline(in >> std::ws, arrival.hex);
+    arrival.bytes.clear();
+    std::istringstream bytes(arrival.hex);
+    std::string hex;
+    while (bytes >> hex)
+        arrival.bytes.push_back(std::stoi(hex, nullptr, 16));
+    return true;
+}
+
+std::vector<CJackSink::Arrival> CJackSink::Arrivals(int quietMs)
+{
+    std::vector<Arrival> all;
+    Arrival arrival;
+    while (NextArrival(arrival, quietMs))
+        all.push_back(arrival);
+    return all;
 }

@@ -3,6 +3,9 @@
 #include "support/ChildProcess.h"
 
 #include <string>
+#include <vector>
+
+class CMidiOut;
 
 // A JACK server on the dummy driver (no sound card needed), under a name of its own: unique
 // to this object in this run, so that tests run side by side with each other and with other
@@ -47,7 +50,21 @@ public:
     }
     void Stop() { m_process.Stop(); }
 
+    // A message received by a sink started with frames.
+    struct Arrival {
+        long long frame = 0;  // the absolute frame it arrived on
+        long long jackUs = 0; // JACK's time of that frame, in microseconds
+        std::string hex;      // its bytes as printed, "90 3c 64"
+        std::vector<int> bytes;
+    };
+    // The next message received; false when none arrives within timeout.
+    bool NextArrival(Arrival& arrival, int timeoutMs);
+    // Every message received until none has come for quietMs.
+    std::vector<Arrival> Arrivals(int quietMs);
+
     static constexpr const char* kPortName = "plinkor_sink:in";
+    // The device-list position of the sink's port among out's listed devices, or -1.
+    static int PositionIn(const CMidiOut& out);
 
 private:
     CChildProcess m_process;
