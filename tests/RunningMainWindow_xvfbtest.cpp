@@ -142,12 +142,6 @@ protected:
     {
         ASSERT_TRUE(RunXdoTool(commands, meanwhile));
     }
-    std::vector<std::uint32_t> TakeMessages()
-    {
-        std::vector<std::uint32_t> messages = m_backend.Messages();
-        m_backend.Clear();
-        return messages;
-    }
     bool PortReset() const
     {
         for (const auto& call : m_backend.m_calls)

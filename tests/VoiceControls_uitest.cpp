@@ -107,13 +107,6 @@ public:
     }
     std::size_t m_takeStart = 0;
 
-    std::vector<std::uint32_t> TakeMessages()
-    {
-        std::vector<std::uint32_t> messages = m_backend.Messages();
-        m_backend.Clear();
-        return messages;
-    }
-
     static QToolButton* Arrow(CUpDown* upDown, Qt::ArrowType type)
     {
         for (QToolButton* button : upDown->findChildren<QToolButton*>())
