@@ -45,9 +45,7 @@ protected:
     // Moves the pointer to a point of the widget and clicks the left button there.
     static void ClickAt(QWidget* widget, QPoint point)
     {
-        const QPoint at = widget->mapToGlobal(point);
-        ASSERT_TRUE(RunXdoTool(
-            {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+        ASSERT_TRUE(RunXdoTool(ClickCommands(widget, point)));
     }
 };
 
