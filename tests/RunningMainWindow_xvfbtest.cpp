@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 #include "support/MainDlgFixture.h"
 #include "support/MainDlgTestAccess.h"
+#include "support/RunUntil.h"
 #include "support/WindowManager.h"
 #include "support/XWindowTools.h"
 
@@ -122,11 +123,7 @@ protected:
         m_dlg->raise();
         m_dlg->activateWindow();
         for (int attempt = 0; attempt < 6; ++attempt) {
-            QElapsedTimer timer;
-            timer.start();
-            while (!m_dlg->isActiveWindow() && timer.elapsed() < 1000)
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (m_dlg->isActiveWindow()) return true;
+            if (RunUntil([&] { return m_dlg->isActiveWindow(); }, 1000)) return true;
             RunXdoTool({"windowactivate", std::to_string(m_dlg->winId())});
         }
         return false;

@@ -4,13 +4,13 @@
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
 #include "support/ModalRun.h"
+#include "support/RunUntil.h"
 #include "support/UserInput.h"
 #include "support/XWindowTools.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -112,10 +112,7 @@ TEST_F(VoiceControlsX11Test, ListsDropDownAsTallAsTheirTemplateAndScroll)
             auto* combo = Control<QComboBox>(list.id);
             QWidget* popup = combo->view()->window();
             ClickAt(combo, combo->rect().center());
-            QElapsedTimer wait;
-            wait.start();
-            while (!popup->isVisible() && wait.elapsed() < 3000)
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            RunUntil([&] { return popup->isVisible(); }, 3000);
             ASSERT_TRUE(popup->isVisible()) << "the list did not drop down";
             const QRect shown = popup->frameGeometry();
             EXPECT_LE(shown.height(), list.height);
