@@ -10,6 +10,7 @@
 #include "res/DialogTemplates.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
+#include "support/Xvfb.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,14 +24,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,29 +88,6 @@ private:
     jack_ringbuffer_t* m_queue = nullptr;
 };
 
-bool StartXvfb(CChildProcess& xvfb)
-{
-    int display = 500 + getpid() % 400;
-    struct stat info {};
-    while (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) == 0 ||
-           access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
-        ++display;
-    const std::string name = ":" + std::to_string(display);
-    if (!xvfb.Start({"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                    {}, true))
-        return false;
-    // Only a server of our own: one that lost the display to another ends at once.
-    for (int i = 0; i < 100 && xvfb.Running(); ++i) {
-        if (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) == 0) {
-            setenv("DISPLAY", name.c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 void RunFor(int ms)
 {
     QElapsedTimer timer;
@@ -131,10 +105,11 @@ int main(int argc, char** argv)
     std::filesystem::current_path(dir);
     CChildProcess xvfb;
     CJackServer server;
-    if (!StartXvfb(xvfb) || !server.Start()) {
+    if (!StartXvfb(xvfb, 500) || !server.Start()) {
         std::printf("key latency: no X server or no JACK server, nothing measured\n");
         return 1;
     }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     int result = 0;
     {
         CSink sink;

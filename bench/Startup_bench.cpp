@@ -23,6 +23,7 @@
 #include "platform/QtMessageBox.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
+#include "support/Xvfb.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -35,7 +36,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,28 +48,6 @@ using Clock = std::chrono::steady_clock;
 double MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-bool SocketExists(int display)
-{
-    struct stat info {};
-    return stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) == 0;
-}
-
-bool StartXvfb(CChildProcess& xvfb)
-{
-    int display = 500 + getpid() % 400;
-    while (SocketExists(display) ||
-           access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
-        ++display;
-    if (!xvfb.Start({"Xvfb", ":" + std::to_string(display), "-noreset", "-nolisten", "tcp",
-                     "-screen", "0", "1024x768x24"},
-                    {}, true))
-        return false;
-    for (int i = 0; i < 100 && !SocketExists(display); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-    return SocketExists(display);
 }
 
 // Launches the program and waits for the X server to map a top-level window of it. The time
@@ -204,7 +182,7 @@ int main(int argc, char** argv)
     for (int i = 3; i < argc; ++i)
         programs.emplace_back(argv[i]);
     CChildProcess xvfb;
-    if (!StartXvfb(xvfb)) {
+    if (!StartXvfb(xvfb, 500)) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }

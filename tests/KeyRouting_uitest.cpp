@@ -74,12 +74,6 @@ protected:
     {
         Key(QEvent::KeyRelease, keycode, Qt::Key_A, "x", modifiers);
     }
-    std::vector<std::uint32_t> TakeMessages()
-    {
-        std::vector<std::uint32_t> messages = m_backend.Messages();
-        m_backend.Clear();
-        return messages;
-    }
     static std::uint32_t Note(int note, int velocity, int channel0 = 0)
     {
         return static_cast<std::uint32_t>(0x90 + channel0 + 256 * note + 65536 * velocity);

@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
 #include "support/TempDir.h"
+#include "support/XWindowTools.h"
 
 #include <QString>
 
@@ -208,11 +209,9 @@ namespace {
 // prints none within the time.
 std::string XdoTool(const std::vector<std::string>& commands, std::chrono::seconds timeout)
 {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), commands.begin(), commands.end());
     CChildProcess xdotool;
     std::string line;
-    if (!xdotool.Start(argv, {}, true) || !xdotool.ReadLine(line, timeout)) return "";
+    if (!StartXdoTool(xdotool, commands, true) || !xdotool.ReadLine(line, timeout)) return "";
     return line;
 }
 
@@ -224,8 +223,8 @@ std::vector<std::string> ShownWindowNames()
     CChildProcess xdotool;
     std::vector<std::string> names;
     std::string line;
-    if (!xdotool.Start({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"},
-                       {}, true))
+    if (!StartXdoTool(xdotool, {"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"},
+                      true))
         return names;
     while (xdotool.ReadLine(line, std::chrono::seconds(5)))
         names.push_back(line);

@@ -83,12 +83,6 @@ protected:
         Observed().m_keyMessages.clear();
         return handed;
     }
-    std::vector<std::uint32_t> TakeMessages()
-    {
-        std::vector<std::uint32_t> messages = m_backend.Messages();
-        m_backend.Clear();
-        return messages;
-    }
 
     void Press(QPoint point)
     {

@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 #include "support/MainDlgFixture.h"
 #include "support/MainDlgTestAccess.h"
+#include "support/RunUntil.h"
 #include "support/WindowManager.h"
 #include "support/XWindowTools.h"
 
@@ -43,16 +44,9 @@ Commands Join(std::initializer_list<Commands> parts)
     return all;
 }
 
-// Moves the pointer to a point of a widget.
-Commands MoveTo(const QWidget* widget, QPoint point)
-{
-    const QPoint screen = widget->mapToGlobal(point);
-    return {"mousemove", std::to_string(screen.x()), std::to_string(screen.y())};
-}
-
 Commands MoveToCentre(const QWidget* widget)
 {
-    return MoveTo(widget, widget->rect().center());
+    return MoveToCommands(widget, widget->rect().center());
 }
 
 std::uint32_t Note(int note, int velocity)
@@ -129,11 +123,7 @@ protected:
         m_dlg->raise();
         m_dlg->activateWindow();
         for (int attempt = 0; attempt < 6; ++attempt) {
-            QElapsedTimer timer;
-            timer.start();
-            while (!m_dlg->isActiveWindow() && timer.elapsed() < 1000)
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (m_dlg->isActiveWindow()) return true;
+            if (RunUntil([&] { return m_dlg->isActiveWindow(); }, 1000)) return true;
             RunXdoTool({"windowactivate", std::to_string(m_dlg->winId())});
         }
         return false;
@@ -141,12 +131,6 @@ protected:
     void XdoTool(const Commands& commands, const std::function<void()>& meanwhile = {})
     {
         ASSERT_TRUE(RunXdoTool(commands, meanwhile));
-    }
-    std::vector<std::uint32_t> TakeMessages()
-    {
-        std::vector<std::uint32_t> messages = m_backend.Messages();
-        m_backend.Clear();
-        return messages;
     }
     bool PortReset() const
     {
@@ -183,7 +167,7 @@ TEST_F(RunningMainWindowTest, ThePinKeepsTheWindowAboveOthersAndTheNextClickRele
         const QRect frame = m_dlg->frameGeometry();
         EXPECT_THAT(WindowProperty(m_dlg->winId(), "_NET_WM_STATE"), Not(HasSubstr(kAbove)));
         for (const bool above : {true, false}) {
-            XdoTool(Join({MoveToCentre(pin), {"click", "1"}}));
+            XdoTool(ClickCommands(pin, pin->rect().center()));
             EXPECT_EQ(pin->isChecked(), above);
             const std::string state = WaitForWindowState(above);
             if (above)
@@ -236,10 +220,9 @@ TEST_F(RunningMainWindowTest, KeysGoToTheHookWhileAListIsDroppedDown)
             auto* list = Control<QComboBox>(id);
             // Z goes down, the list is dropped down with the mouse, Z comes up while it is open;
             // then main-row 4 twice, which the list's search would take as "4".
-            XdoTool(
-                Join({{"keydown", "52"},
-                      MoveToCentre(list),
-                      {"click", "1", "sleep", "0.3", "keyup", "52", "key", "13", "key", "13"}}));
+            XdoTool(Join({{"keydown", "52"},
+                          ClickCommands(list, list->rect().center()),
+                          {"sleep", "0.3", "keyup", "52", "key", "13", "key", "13"}}));
             QWidget* popup = QApplication::activePopupWidget();
             ASSERT_NE(popup, nullptr) << id;
             EXPECT_EQ(popup->parentWidget(), list) << "the list's own drop-down is open";
@@ -275,10 +258,10 @@ TEST_F(RunningMainWindowTest, WhileTheMenuIsOpenItTakesTheKeysButAHeldKeysReleas
         });
         watcher.start(10);
         // Z held, the menu opened with the right button; X pressed, Z released, Esc closes it.
-        XdoTool(Join({{"keydown", "52"},
-                      MoveTo(m_dlg.get(), empty),
-                      {"click", "3", "sleep", "0.3", "key", "53", "keyup", "52", "sleep", "0.2",
-                       "key", "Escape"}}));
+        XdoTool(
+            Join({{"keydown", "52"},
+                  ClickCommands(m_dlg.get(), empty, 3),
+                  {"sleep", "0.3", "key", "53", "keyup", "52", "sleep", "0.2", "key", "Escape"}}));
         EXPECT_TRUE(menuOpened);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Esc closed the menu";
         EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), Note(48, 0)))
@@ -297,7 +280,7 @@ TEST_F(RunningMainWindowTest, AHeldKeyRepeatsAsNothingAndItsReleaseGoesOutTheMom
         // wait for a timer.
         CReleaseSpy spy(52);
         CChildProcess release;
-        ASSERT_TRUE(release.Start({"xdotool", "keyup", "52"}));
+        ASSERT_TRUE(StartXdoTool(release, {"keyup", "52"}));
         QElapsedTimer timer;
         timer.start();
         while (!spy.Seen() && timer.elapsed() < 5000)
@@ -314,7 +297,7 @@ TEST_F(RunningMainWindowTest, TheMouseOnThePictureKeepsItsNoteApartFromAHeldKey)
         // Z held (note 48), keypad + (octave +1), a mouse press on the picture's Z (note 60),
         // its release, then Z's release.
         XdoTool(Join({{"keydown", "52", "key", "86"},
-                      MoveTo(m_dlg->KeyWnd(), QPoint(5, 30)),
+                      MoveToCommands(m_dlg->KeyWnd(), QPoint(5, 30)),
                       {"mousedown", "1", "sleep", "0.1", "mouseup", "1", "keyup", "52"}}));
         EXPECT_THAT(TakeMessages(), ElementsAre(Note(48, 100), kAllSoundOff, Note(60, 100),
                                                 Note(60, 0), Note(48, 0)));
@@ -342,7 +325,8 @@ TEST_F(RunningMainWindowTest, OnlyARightPressOnTheClientAreaOpensTheMenu)
         } controls[] = {
             {"pitch trackbar", MoveToCentre(Control<QSlider>(kIdcPitch))},
             {"volume trackbar", MoveToCentre(Control<QSlider>(kIdcVolume))},
-            {"pan up-down's left arrow", MoveTo(pan, QPoint(pan->width() / 4, pan->height() / 2))},
+            {"pan up-down's left arrow",
+             MoveToCommands(pan, QPoint(pan->width() / 4, pan->height() / 2))},
             {"pitch-reset button", MoveToCentre(Control<QAbstractButton>(kIdcPitchReset))},
             {"radio button +1", MoveToCentre(Control<QAbstractButton>(kIdcOctave0 + 1))},
         };
@@ -350,7 +334,7 @@ TEST_F(RunningMainWindowTest, OnlyARightPressOnTheClientAreaOpensTheMenu)
             XdoTool(Join({control.moveTo, {"click", "3", "sleep", "0.2"}}));
             EXPECT_EQ(menus, 0) << control.name;
         }
-        XdoTool(Join({MoveTo(m_dlg.get(), QPoint(236, 4)), {"click", "3", "sleep", "0.2"}}));
+        XdoTool(Join({ClickCommands(m_dlg.get(), QPoint(236, 4), 3), {"sleep", "0.2"}}));
         EXPECT_EQ(menus, 1) << "a press on the client area opens it";
     });
 }

@@ -54,15 +54,12 @@ protected:
     // xdotool run beside the window, which goes on handling events meanwhile.
     void XdoToolAside(const std::vector<std::string>& commands)
     {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), commands.begin(), commands.end());
         m_aside.push_back(std::make_unique<CChildProcess>());
-        EXPECT_TRUE(m_aside.back()->Start(argv));
+        EXPECT_TRUE(StartXdoTool(*m_aside.back(), commands));
     }
     void ClickAside(QWidget* widget)
     {
-        const QPoint at = widget->mapToGlobal(widget->rect().center());
-        XdoToolAside({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+        XdoToolAside(ClickCommands(widget, widget->rect().center()));
     }
 
     // Clicks the save button of the running window and answers the dialogs that it opens: the
@@ -91,9 +88,7 @@ protected:
         driver.start();
         QToolButton* save = m_dlg->ToolBar()->ButtonOf(kIdSave);
         ASSERT_TRUE(save && save->isEnabled());
-        const QPoint at = save->mapToGlobal(save->rect().center());
-        ASSERT_TRUE(RunXdoTool(
-            {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+        ASSERT_TRUE(RunXdoTool(ClickCommands(save, save->rect().center())));
         EXPECT_TRUE(named) << "the save dialog was not answered";
         EXPECT_TRUE(confirmed) << "no overwrite prompt";
         EXPECT_EQ(QApplication::activeModalWidget(), m_dlg.get()) << "a dialog stayed open";

@@ -72,10 +72,8 @@ protected:
     // once xdotool is done and a moment has passed for what follows, the window is closed.
     void ExecWhileTyping(const std::vector<std::string>& commands)
     {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), commands.begin(), commands.end());
         CChildProcess xdotool;
-        ASSERT_TRUE(xdotool.Start(argv));
+        ASSERT_TRUE(StartXdoTool(xdotool, commands));
         QElapsedTimer sinceDone;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {

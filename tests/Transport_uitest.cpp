@@ -31,12 +31,6 @@ protected:
         Start();
         m_backend.Clear();
     }
-    std::vector<std::uint32_t> Take()
-    {
-        std::vector<std::uint32_t> messages = m_backend.Messages();
-        m_backend.Clear();
-        return messages;
-    }
     double Period() const { return 60.0 / m_dlg->RecordSetup().tempo; }
     // Moves to the next beat and lets beat timer 1 fire.
     void Beat()
@@ -105,9 +99,11 @@ TEST_F(TransportTest, TheMetronomeCountsInOneBarAndTheTakeBeginsOnTheDownbeat)
         const std::int64_t start = m_clock.Counter();
         m_dlg->OnRecord();
         if (c.metroOff)
-            EXPECT_THAT(Take(), IsEmpty()) << c.name;
+            EXPECT_THAT(TakeMessages(), IsEmpty()) << c.name;
         else
-            EXPECT_THAT(Take(), ElementsAre(Msg(0xB9, 121, 0), Msg(0xC9, 0, 0), Msg(0xB9, 7, 100))) << c.name;
+            EXPECT_THAT(TakeMessages(),
+                        ElementsAre(Msg(0xB9, 121, 0), Msg(0xC9, 0, 0), Msg(0xB9, 7, 100)))
+                << c.name;
 
         const int beats = 3 * c.beatsPerBar + 1;
         for (int tick = 1; tick <= beats; ++tick) {
@@ -120,10 +116,11 @@ TEST_F(TransportTest, TheMetronomeCountsInOneBarAndTheTakeBeginsOnTheDownbeat)
             const bool downbeat = tick > c.beatsPerBar && (tick - 1) % c.beatsPerBar == 0;
             const bool accent = downbeat && c.accentOn;
             if (c.metroOff) {
-                EXPECT_THAT(Take(), IsEmpty()) << c.name << " tick " << tick;
+                EXPECT_THAT(TakeMessages(), IsEmpty()) << c.name << " tick " << tick;
             } else {
-                EXPECT_THAT(Take(), ElementsAre(Msg(0x89, 31, 0),
-                                                accent ? Msg(0x99, c.accentNote, 100) : Msg(0x99, 31, 60)))
+                EXPECT_THAT(TakeMessages(),
+                            ElementsAre(Msg(0x89, 31, 0),
+                                        accent ? Msg(0x99, c.accentNote, 100) : Msg(0x99, 31, 60)))
                     << c.name << " tick " << tick;
             }
             const int bar = tick <= c.beatsPerBar ? 0 : 1 + (tick - 1 - c.beatsPerBar) / c.beatsPerBar;
@@ -214,8 +211,8 @@ TEST_F(TransportTest, ButtonsFollowTheTransportState)
     m_dlg->OnStop();
     EXPECT_EQ(m_dlg->GetTransportMode(), 0);
     EXPECT_EQ(Buttons(), (B{true, false, false})) << "stopped in the first count-in: still no take";
-    EXPECT_THAT(Take(), ElementsAre(Msg(0xB9, 121, 0), Msg(0xC9, 0, 0), Msg(0xB9, 7, 100),
-                                    Msg(0x89, 31, 0), Msg(0x99, 31, 60)))
+    EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0xB9, 121, 0), Msg(0xC9, 0, 0), Msg(0xB9, 7, 100),
+                                            Msg(0x89, 31, 0), Msg(0x99, 31, 60)))
         << "stop sends nothing";
 
     RecordTake({{0.1, true}, {0.2, false}}, 1.0);
@@ -250,10 +247,10 @@ TEST_F(TransportTest, F5F6AndF7ReachTheTransportAsTheirButtonsAllow)
     Key('Z', true);
     m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 118, 1}); // F7: stop
     EXPECT_EQ(m_dlg->GetTransportMode(), 0);
-    Take();
+    TakeMessages();
     m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 116, 1}); // F5: now play
     EXPECT_EQ(m_dlg->GetTransportMode(), 2);
-    EXPECT_EQ(Take().size(), 8u) << "the initial events went out";
+    EXPECT_EQ(TakeMessages().size(), 8u) << "the initial events went out";
 }
 
 TEST_F(TransportTest, PlaybackSendsTheTakeOnTimeThenSilencesEveryChannel)
@@ -261,7 +258,7 @@ TEST_F(TransportTest, PlaybackSendsTheTakeOnTimeThenSilencesEveryChannel)
     RecordTake({{0.5, true}, {1.0, false}, {1.0, true}, {1.25, false}}, 2.0);
     m_dlg->OnPlay();
     // The eight initial events go out at once.
-    EXPECT_EQ(Take().size(), 8u);
+    EXPECT_EQ(TakeMessages().size(), 8u);
     const struct {
         double at; // seconds after the play command
         std::vector<std::uint32_t> sent;
@@ -278,7 +275,7 @@ TEST_F(TransportTest, PlaybackSendsTheTakeOnTimeThenSilencesEveryChannel)
         m_clock.Advance(step.at - at);
         at = step.at;
         m_dlg->OnPlaybackTimer();
-        EXPECT_THAT(Take(), ElementsAreArray(step.sent)) << step.at;
+        EXPECT_THAT(TakeMessages(), ElementsAreArray(step.sent)) << step.at;
     }
     EXPECT_EQ(m_dlg->GetTransportMode(), 0) << "the last event ends playback";
     EXPECT_TRUE(Enabled(kIdPlay));
@@ -286,7 +283,7 @@ TEST_F(TransportTest, PlaybackSendsTheTakeOnTimeThenSilencesEveryChannel)
     m_dlg->OnPlaybackTimer();
     std::vector<std::uint32_t> soundOff;
     for (int channel0 = 0; channel0 < 16; ++channel0) soundOff.push_back(Msg(0xB0 + channel0, 120, 0));
-    EXPECT_THAT(Take(), ElementsAreArray(soundOff)) << "100 ms after the last event";
+    EXPECT_THAT(TakeMessages(), ElementsAreArray(soundOff)) << "100 ms after the last event";
 }
 
 TEST_F(TransportTest, PlaybackFollowsTheLiveTempo)
@@ -295,20 +292,20 @@ TEST_F(TransportTest, PlaybackFollowsTheLiveTempo)
     for (int tempo : {60, 240, 120}) {
         CMainDlgTestAccess::Record(*m_dlg).tempo = tempo;
         m_dlg->OnPlay();
-        Take();
+        TakeMessages();
         const double scale = 120.0 / tempo;
         m_clock.Advance(1.0 * scale - 0.002);
         m_dlg->OnPlaybackTimer();
-        EXPECT_THAT(Take(), IsEmpty()) << tempo;
+        EXPECT_THAT(TakeMessages(), IsEmpty()) << tempo;
         m_clock.Advance(0.002);
         m_dlg->OnPlaybackTimer();
-        EXPECT_THAT(Take(), ElementsAre(Msg(0x90, 48, 100))) << tempo;
+        EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0x90, 48, 100))) << tempo;
         m_clock.Advance(1.0 * scale);
         m_dlg->OnPlaybackTimer();
-        EXPECT_THAT(Take(), ElementsAre(Msg(0x90, 48, 0))) << tempo;
+        EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0x90, 48, 0))) << tempo;
         m_clock.Advance(0.2);
         m_dlg->OnPlaybackTimer();
-        Take();
+        TakeMessages();
     }
 }
 
@@ -317,10 +314,10 @@ TEST_F(TransportTest, ADoubleSpeedTakePlaysTwiceAsFast)
     CMainDlgTestAccess::Record(*m_dlg).doubleSpeed = 1;
     RecordTake({{1.0, true}}, 2.0);
     m_dlg->OnPlay();
-    Take();
+    TakeMessages();
     m_clock.Advance(0.5);
     m_dlg->OnPlaybackTimer();
-    EXPECT_THAT(Take(), ElementsAre(Msg(0x90, 48, 100)));
+    EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0x90, 48, 100)));
 }
 
 TEST_F(TransportTest, ATwentyMinutePauseIsWaitedOutInFull)
@@ -330,37 +327,37 @@ TEST_F(TransportTest, ATwentyMinutePauseIsWaitedOutInFull)
     m_dlg->OnPlay();
     m_clock.Advance(0.1);
     m_dlg->OnPlaybackTimer();
-    Take();
+    TakeMessages();
     for (int minute = 1; minute < 20; ++minute) {
         m_clock.Advance(60.0);
         m_dlg->OnPlaybackTimer();
-        ASSERT_THAT(Take(), IsEmpty()) << minute;
+        ASSERT_THAT(TakeMessages(), IsEmpty()) << minute;
     }
     m_clock.Advance(59.999);
     m_dlg->OnPlaybackTimer();
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeMessages(), IsEmpty());
     m_clock.Advance(0.001);
     m_dlg->OnPlaybackTimer();
-    EXPECT_THAT(Take(), ElementsAre(Msg(0x90, 48, 0)));
+    EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0x90, 48, 0)));
 }
 
 TEST_F(TransportTest, StopDuringPlaybackTakesEffectAtOnce)
 {
     RecordTake({{1.0, true}, {2.0, false}}, 3.0);
     m_dlg->OnPlay();
-    Take();
+    TakeMessages();
     m_clock.Advance(0.5);
     m_dlg->OnStop();
     EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, true}));
     m_clock.Advance(0.099);
     m_dlg->OnPlaybackTimer();
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeMessages(), IsEmpty());
     m_clock.Advance(0.001);
     m_dlg->OnPlaybackTimer();
-    EXPECT_EQ(Take().size(), 16u) << "the clean-up, and no more of the take";
+    EXPECT_EQ(TakeMessages().size(), 16u) << "the clean-up, and no more of the take";
     m_clock.Advance(5.0);
     m_dlg->OnPlaybackTimer();
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeMessages(), IsEmpty());
 }
 
 TEST_F(TransportTest, KeysPressedDuringPlaybackProduceNothing)
@@ -369,14 +366,14 @@ TEST_F(TransportTest, KeysPressedDuringPlaybackProduceNothing)
     auto* box = m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb);
     ShowWithFocus(box);
     m_dlg->OnPlay();
-    Take();
+    TakeMessages();
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent z(type, Qt::Key_Z, Qt::NoModifier, 52, 0, 0, "");
         QApplication::sendEvent(box, &z);
         QKeyEvent f7(type, Qt::Key_F7, Qt::NoModifier, 73, 0, 0, "");
         QApplication::sendEvent(box, &f7);
     }
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeMessages(), IsEmpty());
     EXPECT_EQ(m_dlg->GetTransportMode(), 2) << "F7 does nothing while playing";
     EXPECT_EQ(m_dlg->HeldKeys().keys[0], 0);
 }

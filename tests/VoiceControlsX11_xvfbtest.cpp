@@ -4,13 +4,13 @@
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
 #include "support/ModalRun.h"
+#include "support/RunUntil.h"
 #include "support/UserInput.h"
 #include "support/XWindowTools.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -45,9 +45,7 @@ protected:
     // Moves the pointer to a point of the widget and clicks the left button there.
     static void ClickAt(QWidget* widget, QPoint point)
     {
-        const QPoint at = widget->mapToGlobal(point);
-        ASSERT_TRUE(RunXdoTool(
-            {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+        ASSERT_TRUE(RunXdoTool(ClickCommands(widget, point)));
     }
 };
 
@@ -114,10 +112,7 @@ TEST_F(VoiceControlsX11Test, ListsDropDownAsTallAsTheirTemplateAndScroll)
             auto* combo = Control<QComboBox>(list.id);
             QWidget* popup = combo->view()->window();
             ClickAt(combo, combo->rect().center());
-            QElapsedTimer wait;
-            wait.start();
-            while (!popup->isVisible() && wait.elapsed() < 3000)
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            RunUntil([&] { return popup->isVisible(); }, 3000);
             ASSERT_TRUE(popup->isVisible()) << "the list did not drop down";
             const QRect shown = popup->frameGeometry();
             EXPECT_LE(shown.height(), list.height);

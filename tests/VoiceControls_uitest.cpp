@@ -28,10 +28,6 @@ using Call = CRecordingMidiBackend::Call;
 
 namespace {
 
-constexpr int kPageUpKeycode = 112;
-constexpr int kLeftKeycode = 113;
-constexpr int kRightKeycode = 114;
-
 constexpr const char* kOpenFailedText =
     "MIDI音源がすでに使用されているか、その他の理由で使用できません。";
 
@@ -110,13 +106,6 @@ public:
         return messages;
     }
     std::size_t m_takeStart = 0;
-
-    std::vector<std::uint32_t> TakeMessages()
-    {
-        std::vector<std::uint32_t> messages = m_backend.Messages();
-        m_backend.Clear();
-        return messages;
-    }
 
     static QToolButton* Arrow(CUpDown* upDown, Qt::ArrowType type)
     {
@@ -240,7 +229,7 @@ const VoiceChange kVoiceChanges[] = {
     {"VolumeLeftKey",
      [](VoiceControlsTest& t) {
          t.Focus(t.Control<QWidget>(kIdcVolume));
-         TypeKey(kLeftKeycode, Qt::Key_Left, "");
+         TypeKey(x11::kLeft, Qt::Key_Left, "");
      },
      {0x006507B0, 0x006507B0},
      {0x006507B0, 0x006507B0},
@@ -250,7 +239,7 @@ const VoiceChange kVoiceChanges[] = {
     {"PitchRightKey",
      [](VoiceControlsTest& t) {
          t.Focus(t.Control<QWidget>(kIdcPitch));
-         TypeKey(kRightKeycode, Qt::Key_Right, "");
+         TypeKey(x11::kRight, Qt::Key_Right, "");
      },
      {0x003F7FE0, 0x003F7FE0},
      {0x003F7FE0, 0x003F7FE0},
@@ -260,7 +249,7 @@ const VoiceChange kVoiceChanges[] = {
     {"VolumePageUpKey",
      [](VoiceControlsTest& t) {
          t.Focus(t.Control<QWidget>(kIdcVolume));
-         TypeKey(kPageUpKeycode, Qt::Key_PageUp, "");
+         TypeKey(x11::kPageUp, Qt::Key_PageUp, "");
      },
      {0x007D07B0, 0x007D07B0},
      {0x007D07B0, 0x007D07B0},

@@ -26,3 +26,10 @@ void MainDlgFixture::ShowWithFocus(QWidget* widget)
     widget->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
 }
+
+std::vector<std::uint32_t> MainDlgFixture::TakeMessages()
+{
+    std::vector<std::uint32_t> messages = m_backend.Messages();
+    m_backend.Clear();
+    return messages;
+}

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 // A main window started in a fresh, empty directory (so with no settings file) on a recording
 // back end with two devices, timed by a clock the test moves. Message boxes are recorded, not
@@ -22,6 +24,8 @@ protected:
     void Start();
     // Shows the window, makes it active and gives the focus to widget.
     void ShowWithFocus(QWidget* widget);
+    // The messages sent to the back end since the last call, which forgets them.
+    std::vector<std::uint32_t> TakeMessages();
 
     CTempDir m_dir;
     CMessageRecorder m_messages;

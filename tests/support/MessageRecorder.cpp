@@ -2,11 +2,10 @@
 
 namespace {
 std::vector<std::string> g_texts;
-std::vector<std::string> g_causes;
-void Record(std::string_view text, std::string_view cause)
+// Only the text is kept; the cause given with it is not.
+void Record(std::string_view text, std::string_view /*cause*/)
 {
     g_texts.emplace_back(text);
-    g_causes.emplace_back(cause);
 }
 } // namespace
 
@@ -25,13 +24,7 @@ const std::vector<std::string>& CMessageRecorder::Texts() const
     return g_texts;
 }
 
-const std::vector<std::string>& CMessageRecorder::Causes() const
-{
-    return g_causes;
-}
-
 void CMessageRecorder::Clear()
 {
     g_texts.clear();
-    g_causes.clear();
 }

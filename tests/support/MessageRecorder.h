@@ -14,8 +14,6 @@ public:
     CMessageRecorder& operator=(const CMessageRecorder&) = delete;
 
     const std::vector<std::string>& Texts() const;
-    // The cause given with each message ("" where none was), in the same order.
-    const std::vector<std::string>& Causes() const;
     void Clear();
 
 private:

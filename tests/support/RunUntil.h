@@ -8,8 +8,8 @@
 #include <functional>
 
 // Runs the event loop, as the program does, until done() holds or the time is up; done() is
-// looked at every pollMs milliseconds.
-inline void RunUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 20)
+// looked at every pollMs milliseconds. Whether done() holds at the end.
+inline bool RunUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 20)
 {
     QEventLoop loop;
     QTimer poll;
@@ -20,4 +20,5 @@ inline void RunUntil(const std::function<bool()>& done, int timeoutMs, int pollM
     });
     poll.start(pollMs);
     loop.exec();
+    return done();
 }

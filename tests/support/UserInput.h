@@ -17,6 +17,9 @@
 namespace x11 {
 constexpr int kBackspace = 22;
 constexpr int kUp = 111;
+constexpr int kPageUp = 112;
+constexpr int kLeft = 113;
+constexpr int kRight = 114;
 constexpr int kDown = 116;
 constexpr int kKeypad1 = 87;
 constexpr int kKeypad2 = 88;

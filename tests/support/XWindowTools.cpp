@@ -20,12 +20,17 @@ bool ShowAndActivate(QWidget* window)
     return window->isActiveWindow();
 }
 
-bool RunXdoTool(const std::vector<std::string>& commands, const std::function<void()>& meanwhile)
+bool StartXdoTool(CChildProcess& xdotool, const std::vector<std::string>& commands, bool quiet)
 {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), commands.begin(), commands.end());
+    return xdotool.Start(argv, {}, quiet);
+}
+
+bool RunXdoTool(const std::vector<std::string>& commands, const std::function<void()>& meanwhile)
+{
     CChildProcess xdotool;
-    if (!xdotool.Start(argv)) return false;
+    if (!StartXdoTool(xdotool, commands)) return false;
     QElapsedTimer timer;
     timer.start();
     while (xdotool.Running() && timer.elapsed() < 20000) {
@@ -42,4 +47,17 @@ bool RunXdoTool(const std::vector<std::string>& commands, const std::function<vo
         if (meanwhile) meanwhile();
     }
     return true;
+}
+
+std::vector<std::string> MoveToCommands(const QWidget* widget, QPoint point)
+{
+    const QPoint screen = widget->mapToGlobal(point);
+    return {"mousemove", std::to_string(screen.x()), std::to_string(screen.y())};
+}
+
+std::vector<std::string> ClickCommands(const QWidget* widget, QPoint point, int button)
+{
+    std::vector<std::string> commands = MoveToCommands(widget, point);
+    commands.insert(commands.end(), {"click", std::to_string(button)});
+    return commands;
 }
