@@ -5,6 +5,7 @@
 // own. Startup_bench starts it in turn with the program, so the program's figure can be read
 // against what its libraries alone take on the same machine at the same time.
 #include "midi/FluidSynth.h"
+#include "midi/LibraryReports.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,20 +16,10 @@
 
 #include <cstdlib>
 
-namespace {
-
-void DropFluidReport(int, const char*, void*) {}
-void DropJackReport(const char*) {}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, &DropFluidReport, nullptr);
-    jack_set_error_function(&DropJackReport);
-    jack_set_info_function(&DropJackReport);
+    SilenceLibraryReports();
     setenv("JACK_NO_START_SERVER", "1", 0);
 
     jack_client_t* lister = jack_client_open("floor", JackNoStartServer, nullptr);
