@@ -18,7 +18,6 @@
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/RunUntil.h"
 
 #include <jack/jack.h>
@@ -137,8 +136,8 @@ CHoldableClock g_clock;
 
 void BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
-    CMainDlgTestAccess::Record(dlg).tempo = 240;
-    CMainDlgTestAccess::Record(dlg).metroOff = 0;
+    dlg.Session().RecordSetup().tempo = 240;
+    dlg.Session().RecordSetup().metroOff = 0;
     sink.Arrivals(200);
     CJackXruns xruns;
     const double start = g_clock.RunHeld([&] { dlg.OnRecord(); }) + offsetUs;
@@ -147,7 +146,7 @@ void BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
     dlg.OnStop();
     const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
     // Each click is counted for the beat nearest to it, so a lost one shifts none of the rest.
-    const double beatUs = 60e6 / CMainDlgTestAccess::Record(dlg).tempo;
+    const double beatUs = 60e6 / dlg.Session().RecordSetup().tempo;
     std::vector<double> errors;
     std::vector<bool> heard(kBeats + 2, false);
     for (const Arrival& a : arrivals) {
@@ -171,14 +170,14 @@ void BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
     // A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 12 s at tempo 120;
     // each note on a key of its own in turn, so that every event can be told apart.
-    CMainDlgTestAccess::Record(dlg).tempo = 120;
+    dlg.Session().RecordSetup().tempo = 120;
     std::mt19937 random(42);
     std::uniform_int_distribution<std::uint32_t> gap(0, 20);
-    CMainDlgTestAccess::Take(dlg).Begin(CMainDlgTestAccess::Record(dlg), 0);
+    dlg.Session().Take().Begin(dlg.Session().RecordSetup(), 0);
     std::vector<std::uint64_t> ticks;
     std::vector<std::vector<int>> bytes;
     for (int i = 0; i < 8; ++i) {
-        CMainDlgTestAccess::Take(dlg).Append(0, PackShortMessage(0xB0, 7, 100));
+        dlg.Session().Take().Append(0, PackShortMessage(0xB0, 7, 100));
         ticks.push_back(0);
         bytes.push_back({0xB0, 7, 100});
     }
@@ -188,23 +187,23 @@ void BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
         tick += delta;
         const int note = 24 + static_cast<int>(ticks.size() / 2 % 80);
         const int velocity = (ticks.size() & 1) ? 0 : 100;
-        CMainDlgTestAccess::Take(dlg).Append(delta, PackShortMessage(0x90, note, velocity));
+        dlg.Session().Take().Append(delta, PackShortMessage(0x90, note, velocity));
         ticks.push_back(tick);
         bytes.push_back({0x90, note, velocity});
     }
-    CMainDlgTestAccess::Take(dlg).End();
+    dlg.Session().Take().End();
     sink.Arrivals(200);
     CJackXruns xruns;
     // The take starts at the command, or a lead after it where the transport delays it so that
     // its first events can be placed too.
     const double start =
         g_clock.RunHeld([&] { dlg.OnPlay(); }) + offsetUs +
-        std::chrono::duration<double, std::micro>(CMainDlgTestAccess::Port(dlg).ScheduleLead())
+        std::chrono::duration<double, std::micro>(dlg.Session().Port().ScheduleLead())
             .count();
     RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
     const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
     const double usPerTick =
-        60e6 / (CMainDlgTestAccess::Record(dlg).resolution * CMainDlgTestAccess::Record(dlg).tempo);
+        60e6 / (dlg.Session().RecordSetup().resolution * dlg.Session().RecordSetup().tempo);
     // Each event is found among the arrivals in order; one that never came is skipped.
     std::vector<double> errors;
     std::size_t next = 0, lost = 0;
@@ -391,8 +390,8 @@ int main(int argc, char** argv)
             CLinuxMidiBackend backend;
             CMainDlg dlg(backend, g_clock);
             dlg.OnInitDialog();
-            const int position = CJackSink::PositionIn(CMainDlgTestAccess::Port(dlg));
-            if (position < 0 || CMainDlgTestAccess::Port(dlg).Open(position) != 1) {
+            const int position = CJackSink::PositionIn(dlg.Session().Port());
+            if (position < 0 || dlg.Session().Port().Open(position) != 1) {
                 std::printf("period %4d: the sink is not listed\n", period);
                 continue;
             }

@@ -7,7 +7,6 @@
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
 #include "midi/ShortMessage.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/RunUntil.h"
 
 #include <QApplication>
@@ -40,19 +39,19 @@ void BenchPlayback(CMainDlg& dlg, CTimedBackend& backend)
     // A dense take: 8 initial events, then notes 0 to 30 ticks apart, about 20 s at tempo 120.
     std::mt19937 random(42);
     std::uniform_int_distribution<std::uint32_t> gap(0, 30);
-    CMainDlgTestAccess::Take(dlg).Begin(dlg.RecordSetup(), 0);
+    dlg.Session().Take().Begin(dlg.RecordSetup(), 0);
     for (int i = 0; i < 8; ++i)
-        CMainDlgTestAccess::Take(dlg).Append(0, PackShortMessage(0xB0, 7, 100));
+        dlg.Session().Take().Append(0, PackShortMessage(0xB0, 7, 100));
     std::vector<std::uint64_t> ticks(8, 0);
     std::uint64_t tick = 0;
     while (tick < 20 * 240) {
         const std::uint32_t delta = gap(random);
         tick += delta;
-        CMainDlgTestAccess::Take(dlg).Append(
+        dlg.Session().Take().Append(
             delta, PackShortMessage(0x90, 60, (ticks.size() & 1) ? 100 : 0));
         ticks.push_back(tick);
     }
-    CMainDlgTestAccess::Take(dlg).End();
+    dlg.Session().Take().End();
     backend.m_sent.clear();
 
     const double cpuBefore = CpuSeconds();
@@ -84,7 +83,7 @@ void BenchPlayback(CMainDlg& dlg, CTimedBackend& backend)
 
 void BenchMetronome(CMainDlg& dlg, CTimedBackend& backend)
 {
-    CMainDlgTestAccess::Record(dlg).tempo = 240;
+    dlg.Session().RecordSetup().tempo = 240;
     backend.m_sent.clear();
     const double cpuBefore = CpuSeconds();
     const Clock::time_point start = Clock::now();

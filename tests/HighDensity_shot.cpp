@@ -11,7 +11,6 @@
 #include "settings/PropertySheet.h"
 #include "settings/SetupPage1.h"
 #include "settings/SetupPage2.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -56,7 +55,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (int slot : {0, 2, 4, 15, 19})
-        CMainDlgTestAccess::HeldKeys(dlg).keys[slot] = 1;
+        dlg.Session().HeldKeys().keys[slot] = 1;
     if (!Save(dlg, outDir + QStringLiteral("/main-window.png"))) return 1;
 
     CAboutDlg about(&dlg);
@@ -64,8 +63,8 @@ int main(int argc, char** argv)
 
     // The setup sheet, on each of its pages.
     CPropertySheet sheet("設定", &dlg, 0);
-    CSetupPage1 general(dlg.LcdWnd(), CMainDlgTestAccess::SavePath(dlg));
-    CSetupPage2 recording(CMainDlgTestAccess::Record(dlg));
+    CSetupPage1 general(dlg.LcdWnd(), dlg.Session().SavePath());
+    CSetupPage2 recording(dlg.Session().RecordSetup());
     sheet.AddPage(&general);
     sheet.AddPage(&recording);
     if (!Save(sheet, outDir + QStringLiteral("/setup-general.png"))) return 1;

@@ -11,7 +11,6 @@
 #include "settings/SetupPage1.h"
 #include "settings/SetupPage2.h"
 #include "support/MainDlgFixture.h"
-#include "support/MainDlgTestAccess.h"
 
 #include <QApplication>
 #include <QImage>
@@ -91,7 +90,7 @@ protected:
         ASSERT_EQ(s_exitStatus, 0) << "HighDensity_shot failed";
         Start();
         for (int slot : {0, 2, 4, 15, 19})
-            CMainDlgTestAccess::HeldKeys(*m_dlg).keys[slot] = 1;
+            m_dlg->Session().HeldKeys().keys[slot] = 1;
         m_small = Grab(*m_dlg);
         m_big = Shot("main-window.png");
         ASSERT_EQ(m_small.size(), QSize(397, 136));
@@ -214,8 +213,8 @@ TEST_F(HighDensity, AboutBoxScalesAsAWholeAndItsIconStaysCrisp)
 TEST_F(HighDensity, SetupSheetScalesAsAWhole)
 {
     CPropertySheet sheet("設定", m_dlg.get(), 0);
-    CSetupPage1 general(m_dlg->LcdWnd(), CMainDlgTestAccess::SavePath(*m_dlg));
-    CSetupPage2 recording(CMainDlgTestAccess::Record(*m_dlg));
+    CSetupPage1 general(m_dlg->LcdWnd(), m_dlg->Session().SavePath());
+    CSetupPage2 recording(m_dlg->Session().RecordSetup());
     sheet.AddPage(&general);
     sheet.AddPage(&recording);
     const QImage smallGeneral = Grab(sheet);

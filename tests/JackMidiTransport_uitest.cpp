@@ -8,7 +8,6 @@
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "support/RunUntil.h"
@@ -46,12 +45,12 @@ protected:
         m_backend = std::make_unique<CLinuxMidiBackend>();
         m_dlg = std::make_unique<CMainDlg>(*m_backend);
         ASSERT_TRUE(m_dlg->OnInitDialog());
-        const int position = CJackSink::PositionIn(CMainDlgTestAccess::Port(*m_dlg));
-        ASSERT_GT(position, 0) << "devices: " << CMainDlgTestAccess::Port(*m_dlg).DeviceCount()
+        const int position = CJackSink::PositionIn(m_dlg->Session().Port());
+        ASSERT_GT(position, 0) << "devices: " << m_dlg->Session().Port().DeviceCount()
                                << ", last "
-                               << CMainDlgTestAccess::Port(*m_dlg).DeviceName(
-                                      CMainDlgTestAccess::Port(*m_dlg).DeviceCount());
-        ASSERT_EQ(CMainDlgTestAccess::Port(*m_dlg).Open(position), 1);
+                               << m_dlg->Session().Port().DeviceName(
+                                      m_dlg->Session().Port().DeviceCount());
+        ASSERT_EQ(m_dlg->Session().Port().Open(position), 1);
         m_sink.Arrivals(300); // the voice sent at start-up
     }
     void TearDown() override
@@ -65,21 +64,21 @@ protected:
     // A take of notes at uneven ticks, 8 initial events first; the ticks of all its events.
     std::vector<std::uint64_t> MakeTake(int notes)
     {
-        CMainDlgTestAccess::Take(*m_dlg).Begin(CMainDlgTestAccess::Record(*m_dlg), 0);
+        m_dlg->Session().Take().Begin(m_dlg->Session().RecordSetup(), 0);
         std::vector<std::uint64_t> ticks;
         for (int i = 0; i < 8; ++i) {
-            CMainDlgTestAccess::Take(*m_dlg).Append(0, PackShortMessage(0xB0, 7, 100));
+            m_dlg->Session().Take().Append(0, PackShortMessage(0xB0, 7, 100));
             ticks.push_back(0);
         }
         std::uint64_t tick = 0;
         for (int i = 0; i < notes; ++i) {
             const std::uint32_t delta = 3 + static_cast<std::uint32_t>((i * 7) % 11);
             tick += delta;
-            CMainDlgTestAccess::Take(*m_dlg).Append(
+            m_dlg->Session().Take().Append(
                 delta, PackShortMessage(0x90, 60 + i % 12, (i & 1) ? 0 : 100));
             ticks.push_back(tick);
         }
-        CMainDlgTestAccess::Take(*m_dlg).End();
+        m_dlg->Session().Take().End();
         return ticks;
     }
 
@@ -93,8 +92,8 @@ protected:
 
 TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
 {
-    CMainDlgTestAccess::Record(*m_dlg).tempo = 240;
-    CMainDlgTestAccess::Record(*m_dlg).metroOff = 0;
+    m_dlg->Session().RecordSetup().tempo = 240;
+    m_dlg->Session().RecordSetup().metroOff = 0;
     double start = 0;
     std::vector<double> clicks;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -119,14 +118,14 @@ TEST_F(JackTransportTest, MetronomeClicksLandOnTheExactBeatGrid)
 
 TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
 {
-    CMainDlgTestAccess::Record(*m_dlg).tempo = 120;
+    m_dlg->Session().RecordSetup().tempo = 120;
     const std::vector<std::uint64_t> ticks = MakeTake(120);
-    const double usPerTick = 60e6 / (CMainDlgTestAccess::Record(*m_dlg).resolution *
-                                     CMainDlgTestAccess::Record(*m_dlg).tempo);
+    const double usPerTick = 60e6 / (m_dlg->Session().RecordSetup().resolution *
+                                     m_dlg->Session().RecordSetup().tempo);
     // The take starts a lead after the play command, so that even its first events, due at
     // tick 0, land on their frames.
     const double lead =
-        std::chrono::duration<double, std::micro>(CMainDlgTestAccess::Port(*m_dlg).ScheduleLead())
+        std::chrono::duration<double, std::micro>(m_dlg->Session().Port().ScheduleLead())
             .count();
     double start = 0;
     std::vector<Arrival> arrivals;
@@ -150,7 +149,7 @@ TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
 
 TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
 {
-    CMainDlgTestAccess::Record(*m_dlg).tempo = 120;
+    m_dlg->Session().RecordSetup().tempo = 120;
     const std::vector<std::uint64_t> ticks = MakeTake(400);
     double stop = 0;
     std::vector<Arrival> arrivals;

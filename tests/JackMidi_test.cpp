@@ -86,9 +86,10 @@ TEST_F(JackBackendTest, APortThatVanishedFailsQuietly)
     for (int i = 0; i < 1000; ++i) out.NoteOn(60, i % 2 ? 100 : 0, 1);
     out.Close();
 
-    // Reopening a port that is gone fails with the program's message.
+    // Reopening a port that is gone fails with a cause, and shows nothing.
     EXPECT_EQ(out.Open(position), 0);
-    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(out.LastOpenResult(), 0);
+    EXPECT_TRUE(messages.Texts().empty());
 
     // And when the server itself goes away, sends still only fail.
     ASSERT_TRUE(m_sink.Start(m_server));

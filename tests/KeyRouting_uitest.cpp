@@ -4,7 +4,6 @@
 #include "platform/UpDown.h"
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
-#include "support/MainDlgTestAccess.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -210,12 +209,12 @@ TEST_F(KeyRoutingTest, NoteRangeEndsNeedNoClamping)
 {
     SetOctave(0);
     m_dlg->Controls().Get<CUpDown>(kIdcShift)->SetPos(12);
-    CMainDlgTestAccess::Voice(*m_dlg).keyShift = 12;
+    m_dlg->Session().Voice().keyShift = 12;
     Press(132); // yen
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(109, 100)));
     Release(132);
     SetOctave(4);
-    CMainDlgTestAccess::Voice(*m_dlg).keyShift = -12;
+    m_dlg->Session().Voice().keyShift = -12;
     Press(52); // Z
     EXPECT_THAT(TakeMessages(), ElementsAre(Note(12, 100)));
     Release(52);

@@ -73,7 +73,7 @@ protected:
         InstallFontSubstitutes();
         m_window.move(300, 200);
         m_window.resize(400, 100);
-        m_lcd = new CLcdWnd(&m_owner, &m_window, &m_voice, kOrange, &m_record, &m_transport);
+        m_lcd = new CLcdWnd(&m_owner, &m_window, &m_voice, &m_color, &m_record, &m_transport);
         m_lcd->move(241, 10);
         m_window.show();
     }
@@ -94,6 +94,7 @@ protected:
     CFakeOwner m_owner;
     CFakeTransport m_transport;
     VoiceSettings m_voice;
+    std::uint32_t m_color = kOrange; // where the panel keeps its colour
     RecordSettings m_record;
     QWidget m_window;
     CLcdWnd* m_lcd = nullptr;

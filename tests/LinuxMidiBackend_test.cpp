@@ -46,13 +46,14 @@ TEST(LinuxMidiBackend, WithoutSoundFontThereIsNoDevice)
     CLinuxMidiBackend backend(options);
     CMidiOut out(backend);
     EXPECT_EQ(out.CountDevices(), 0);
-    EXPECT_THAT(messages.Texts(), ElementsAre("MIDI音源を使用できません。"));
+    EXPECT_THAT(messages.Texts(), IsEmpty());
     out.ListDevices();
     EXPECT_EQ(out.DeviceName(0), "MIDI Mapper");
     // The mapper has nothing to route to.
     messages.Clear();
     EXPECT_EQ(out.Open(0), 0);
-    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(out.LastOpenResult(), 0);
+    EXPECT_THAT(messages.Texts(), IsEmpty());
 }
 
 TEST(LinuxMidiBackend, SendsWithoutAnOpenHandleAreRefused)

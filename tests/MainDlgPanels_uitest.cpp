@@ -3,7 +3,6 @@
 #include "panels/KeyWnd.h"
 #include "panels/LcdWnd.h"
 #include "support/MainDlgFixture.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/UserInput.h"
 
 #include <QImage>
@@ -134,7 +133,7 @@ TEST_F(MainDlgPanelsTest, LeftPressPlaysTheKeyAndShowsItsSquare)
 
 TEST_F(MainDlgPanelsTest, BlackKeysPlayWithTheShiftsOfTheWindow)
 {
-    CMainDlgTestAccess::Voice(*m_dlg).keyShift = 2;
+    m_dlg->Session().Voice().keyShift = 2;
     Press({10, 20}); // the black key of S, note 49
     Release({10, 20});
     Press({178, 10}); // the cut-off black key, note 73

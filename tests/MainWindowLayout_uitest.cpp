@@ -3,7 +3,6 @@
 #include "panels/LcdWnd.h"
 #include "platform/ButtonBar.h"
 #include "support/MainDlgFixture.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/TextFit.h"
 
 #include <QImage>
@@ -56,7 +55,7 @@ TEST_F(MainDlgFixture, PictureOfTheWindowWithKeysHeld)
     Start();
     m_dlg->show();
     for (int slot : {0, 2, 4, 15, 19})
-        CMainDlgTestAccess::HeldKeys(*m_dlg).keys[slot] = 1;
+        m_dlg->Session().HeldKeys().keys[slot] = 1;
     const QImage shot = m_dlg->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(397, 136));
     const QString path = QStringLiteral(PLINKOR_BINARY_DIR "/main-window.png");

@@ -1,4 +1,5 @@
 #include "midi/MidiOut.h"
+#include "midi/OpenFailure.h"
 #include "midi/RecordingMidiBackend.h"
 #include "support/MessageRecorder.h"
 
@@ -13,8 +14,6 @@ using ::testing::IsEmpty;
 using Call = CRecordingMidiBackend::Call;
 
 namespace {
-
-const char* const kOpenFailed = "MIDI音源がすでに使用されているか、その他の理由で使用できません。";
 
 struct SenderCase {
     const char* name;
@@ -104,20 +103,22 @@ TEST_F(MidiOutTest, OpenNamesDevicesByListPosition)
     EXPECT_THAT(m_backend.m_calls,
                 ElementsAre(Call{Call::Reset, -1, 0}, Call{Call::Close, -1, 0}, Call{Call::Open, 1, 0}));
 
-    // One past the last: refused without a message, the open device stays open and sounds.
+    // One past the last: refused without a cause, the open device stays open and sounds.
     m_backend.Clear();
     EXPECT_EQ(m_out.Open(3), 0);
+    EXPECT_EQ(m_out.LastOpenResult(), 0);
     EXPECT_THAT(m_messages.Texts(), IsEmpty());
     EXPECT_THAT(m_backend.m_calls, IsEmpty());
     m_out.NoteOn(60, 100, 1);
     EXPECT_THAT(m_backend.m_calls, ElementsAre(Call{Call::ShortMsg, 1, 0x00643C90}));
 }
 
-TEST_F(MidiOutTest, FailingOpenShowsItsMessageAndLeavesNoDeviceOpen)
+TEST_F(MidiOutTest, FailingOpenGivesItsCauseShowsNothingAndLeavesNoDeviceOpen)
 {
     m_backend.m_failingIds = {0};
     EXPECT_EQ(m_out.Open(1), 0);
-    EXPECT_THAT(m_messages.Texts(), ElementsAre(kOpenFailed));
+    EXPECT_EQ(m_out.LastOpenResult(), kOpenFailed);
+    EXPECT_THAT(m_messages.Texts(), IsEmpty());
     EXPECT_FALSE(m_out.IsOpen());
     EXPECT_EQ(m_backend.OpenDevice(), -2);
 
@@ -126,6 +127,7 @@ TEST_F(MidiOutTest, FailingOpenShowsItsMessageAndLeavesNoDeviceOpen)
     m_out.NoteOn(60, 100, 1);
     EXPECT_THAT(m_backend.m_calls, IsEmpty());
     EXPECT_EQ(m_out.Open(2), 1);
+    EXPECT_EQ(m_out.LastOpenResult(), 0);
     m_out.NoteOn(60, 100, 1);
     EXPECT_THAT(m_backend.Messages(), ElementsAre(0x00643C90u));
 }
@@ -133,7 +135,8 @@ TEST_F(MidiOutTest, FailingOpenShowsItsMessageAndLeavesNoDeviceOpen)
 TEST_F(MidiOutTest, NegativePositionIsRefusedByThePlatform)
 {
     EXPECT_EQ(m_out.Open(-5), 0);
-    EXPECT_THAT(m_messages.Texts(), ElementsAre(kOpenFailed));
+    EXPECT_EQ(m_out.LastOpenResult(), kOpenFailed);
+    EXPECT_THAT(m_messages.Texts(), IsEmpty());
     EXPECT_FALSE(m_out.IsOpen());
 }
 
@@ -145,13 +148,13 @@ TEST_F(MidiOutTest, CloseResetsThenClosesAndTwiceDoesNothing)
     EXPECT_FALSE(m_out.IsOpen());
 }
 
-TEST(MidiOutDevices, NoDeviceShowsItsMessageYetListsTheMapper)
+TEST(MidiOutDevices, NoDeviceIsCountedSilentlyYetListsTheMapper)
 {
     CMessageRecorder messages;
     CRecordingMidiBackend backend{{}};
     CMidiOut out(backend);
     EXPECT_EQ(out.CountDevices(), 0);
-    EXPECT_THAT(messages.Texts(), ElementsAre("MIDI音源を使用できません。"));
+    EXPECT_THAT(messages.Texts(), IsEmpty());
     out.ListDevices();
     EXPECT_EQ(out.DeviceCount(), 0);
     EXPECT_EQ(out.DeviceName(0), "MIDI Mapper");

@@ -7,7 +7,6 @@
 #include "res/DialogTemplates.h"
 #include "support/ChildProcess.h"
 #include "support/MainDlgFixture.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/RunUntil.h"
 #include "support/WindowManager.h"
 #include "support/XWindowTools.h"
@@ -189,10 +188,10 @@ TEST_F(RunningMainWindowTest, ThePinKeepsTheWindowAboveOthersAndTheNextClickRele
 TEST_F(RunningMainWindowTest, EnterAndEscapeDoNothingWhileATakePlays)
 {
     // A take whose second note lies far ahead: the clock the test holds still keeps it playing.
-    CMainDlgTestAccess::Take(*m_dlg).Begin(m_dlg->RecordSetup(), 0);
-    CMainDlgTestAccess::Take(*m_dlg).Append(0, Note(60, 100));
-    CMainDlgTestAccess::Take(*m_dlg).Append(480, Note(60, 0));
-    CMainDlgTestAccess::Take(*m_dlg).End();
+    m_dlg->Session().Take().Begin(m_dlg->RecordSetup(), 0);
+    m_dlg->Session().Take().Append(0, Note(60, 100));
+    m_dlg->Session().Take().Append(480, Note(60, 0));
+    m_dlg->Session().Take().End();
     RunModal([&] {
         m_dlg->OnPlay();
         ASSERT_EQ(m_dlg->GetTransportMode(), kTransportPlaying);

@@ -3,7 +3,6 @@
 #include "platform/SaveFileDialog.h"
 #include "support/ChildProcess.h"
 #include "support/MainDlgFixture.h"
-#include "support/MainDlgTestAccess.h"
 
 #include <gmock/gmock.h>
 
@@ -52,7 +51,7 @@ protected:
 
 TEST_F(SaveTest, TheDialogAsksForAMidiFileInTheDefaultFolderAndCancelWritesNothing)
 {
-    CMainDlgTestAccess::SavePath(*m_dlg) = m_dir.Path().string();
+    m_dlg->Session().SetSavePath(m_dir.Path().string());
     Answer(std::nullopt);
     m_dlg->OnSave();
     ASSERT_EQ(m_requests.size(), 1u);

@@ -76,7 +76,7 @@ protected:
     {
         Close();
         if (!m_lcd)
-            m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, color, &m_record, nullptr);
+            m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, &m_color, &m_record, nullptr);
         m_lcd->SetBackColor(color);
         Reopen(folder);
     }
@@ -103,6 +103,7 @@ protected:
 
     CMessageRecorder m_messages;
     VoiceSettings m_voice;
+    std::uint32_t m_color = kOrangeColor; // where the panel keeps its colour
     RecordSettings m_record;
     std::unique_ptr<CLcdWnd> m_lcd;
     std::unique_ptr<CPropertySheet> m_sheet;

@@ -47,7 +47,7 @@ protected:
     void Open()
     {
         Close();
-        m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, kOrangeColor, &m_record, nullptr);
+        m_lcd = std::make_unique<CLcdWnd>(nullptr, nullptr, &m_voice, &m_color, &m_record, nullptr);
         m_sheet = std::make_unique<CPropertySheet>("設定", nullptr);
         m_general = std::make_unique<CSetupPage1>(m_lcd.get(), "");
         m_page = std::make_unique<CSetupPage2>(m_record);
@@ -79,6 +79,7 @@ protected:
 
     CMessageRecorder m_messages;
     VoiceSettings m_voice;
+    std::uint32_t m_color = kOrangeColor; // where the panel keeps its colour
     RecordSettings m_record;
     std::unique_ptr<CLcdWnd> m_lcd;
     std::unique_ptr<CPropertySheet> m_sheet;

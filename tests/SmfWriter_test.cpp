@@ -30,7 +30,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-const std::string kSaveFailed = "ファイルの保存に失敗しました。";
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class CTempFolder {
@@ -296,7 +295,7 @@ TEST(SmfWriter, SavingTwiceGivesIdenticalFilesAndLeavesTheTakeAsItWas)
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-TEST(SmfWriter, AFailedSaveSaysSoAndLeavesNothingBehind)
+TEST(SmfWriter, AFailedSaveSaysSoOnlyByItsResultAndLeavesNothingBehind)
 {
     Take take;
     RecordWorkedExample(take);
@@ -314,7 +313,7 @@ TEST(SmfWriter, AFailedSaveSaysSoAndLeavesNothingBehind)
     for (const fs::path& target : targets) {
         CMessageRecorder messages;
         EXPECT_FALSE(SaveSmf(target, *take.buffer)) << target;
-        EXPECT_THAT(messages.Texts(), ElementsAre(kSaveFailed)) << target;
+        EXPECT_TRUE(messages.Texts().empty()) << target;
         EXPECT_THAT(folder.Names(), ElementsAre("folder", "plain")) << target;
         EXPECT_EQ(ReadFile(folder.Path() / "plain"), notMidi);
         EXPECT_TRUE(fs::is_directory(folder.Path() / "folder"));
@@ -344,12 +343,12 @@ TEST(SmfWriter, AWriteThatFailsMidwayLeavesTheExistingFileUntouched)
         CMessageRecorder messages;
         const bool saved = SaveSmf(target, *take.buffer);
         if (saved) _exit(11);
-        _exit(messages.Texts() == std::vector<std::string>{kSaveFailed} ? 0 : 12);
+        _exit(messages.Texts().empty() ? 0 : 12);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: reported success, 12: no message";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: reported success, 12: a message was shown";
     EXPECT_EQ(ReadFile(target), previous);
     EXPECT_THAT(folder.Names(), ElementsAre("take.mid"));
 

@@ -4,7 +4,6 @@
 #include "platform/KeyMessage.h"
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
-#include "support/MainDlgTestAccess.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -91,7 +90,7 @@ TEST_F(TransportTest, TheMetronomeCountsInOneBarAndTheTakeBeginsOnTheDownbeat)
             SetUp();
         }
         first = false;
-        RecordSettings& r = CMainDlgTestAccess::Record(*m_dlg);
+        RecordSettings& r = m_dlg->Session().RecordSetup();
         r.beatsPerBar = static_cast<std::int8_t>(c.beatsPerBar);
         r.accentOn = c.accentOn;
         r.accentNote = static_cast<std::int8_t>(c.accentNote);
@@ -143,7 +142,7 @@ TEST_F(TransportTest, TheMetronomeCountsInOneBarAndTheTakeBeginsOnTheDownbeat)
 
 TEST_F(TransportTest, TheTakeStartsWithTheVoiceAsEightEventsAtDeltaZero)
 {
-    CMainDlgTestAccess::Voice(*m_dlg) = VoiceSettings{3, 41, 5, 7, 100, 90, 20, 30, 100, 0x1234, 0};
+    m_dlg->Session().Voice() = VoiceSettings{3, 41, 5, 7, 100, 90, 20, 30, 100, 0x1234, 0};
     m_dlg->OnRecord();
     for (int i = 0; i <= 4; ++i) Beat();
     std::vector<RecordedEvent> events(m_dlg->Take().Events().begin(), m_dlg->Take().Events().end());
@@ -191,7 +190,7 @@ TEST_F(TransportTest, KeysAndControlsAreTimedFromTheDownbeat)
 
 TEST_F(TransportTest, DoubleSpeedHalvesTheTicks)
 {
-    CMainDlgTestAccess::Record(*m_dlg).doubleSpeed = 1;
+    m_dlg->Session().RecordSetup().doubleSpeed = 1;
     m_dlg->OnRecord();
     for (int i = 0; i <= 4; ++i) Beat();
     m_clock.Advance(0.5);
@@ -290,7 +289,7 @@ TEST_F(TransportTest, PlaybackFollowsTheLiveTempo)
 {
     RecordTake({{1.0, true}, {2.0, false}}, 3.0); // recorded at tempo 120
     for (int tempo : {60, 240, 120}) {
-        CMainDlgTestAccess::Record(*m_dlg).tempo = tempo;
+        m_dlg->Session().RecordSetup().tempo = tempo;
         m_dlg->OnPlay();
         TakeMessages();
         const double scale = 120.0 / tempo;
@@ -311,7 +310,7 @@ TEST_F(TransportTest, PlaybackFollowsTheLiveTempo)
 
 TEST_F(TransportTest, ADoubleSpeedTakePlaysTwiceAsFast)
 {
-    CMainDlgTestAccess::Record(*m_dlg).doubleSpeed = 1;
+    m_dlg->Session().RecordSetup().doubleSpeed = 1;
     RecordTake({{1.0, true}}, 2.0);
     m_dlg->OnPlay();
     TakeMessages();

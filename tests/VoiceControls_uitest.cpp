@@ -6,7 +6,6 @@
 #include "record/TransportMode.h"
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/UserInput.h"
 
 #include <QComboBox>
@@ -79,7 +78,7 @@ public:
     {
         m_dlg->OnStop();
         if (mode == kTransportPlaying) {
-            CMainDlgTestAccess::Take(*m_dlg).Append(240, 0x00407FB0);
+            m_dlg->Session().Take().Append(240, 0x00407FB0);
             m_dlg->OnPlay();
         }
         ASSERT_EQ(m_dlg->GetTransportMode(), mode);
@@ -370,7 +369,7 @@ TEST_F(VoiceControlsTest, NothingIsRecordedUnlessATakeIsBeingRecorded)
 TEST_F(VoiceControlsTest, ChangingTheInstrumentClearsHeldKeys)
 {
     for (int slot : {0, 15, 29})
-        CMainDlgTestAccess::HeldKeys(*m_dlg).keys[slot] = 1;
+        m_dlg->Session().HeldKeys().keys[slot] = 1;
     PressDown(kIdcProgram);
     for (std::uint8_t key : m_dlg->HeldKeys().keys)
         EXPECT_EQ(key, 0);

@@ -40,7 +40,7 @@ constexpr QRect kLcdWndRect(241, 10, 83, 67);
 } // namespace
 
 CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
-    : QDialog(nullptr), m_midiOut(backend), m_recBuffer(clock), m_clock(clock),
+    : QDialog(nullptr),
       m_transportTimer(clock,
                        [this](int timerId) {
                            if (timerId == kPlaybackTimer)
@@ -48,7 +48,7 @@ CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
                            else
                                OnTimer(timerId);
                        }),
-      m_transport(m_record, m_recBuffer, clock, m_transportPort, m_transportTimer, *this)
+      m_session(backend, clock, m_transportTimer, *this)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -79,25 +79,24 @@ void CMainDlg::DoDataExchange()
     m_pitchSlider = m_controls.Get<CTrackbar>(kIdcPitch);
     m_volumeSlider = m_controls.Get<CTrackbar>(kIdcVolume);
     m_deviceList = m_controls.Get<QComboBox>(kIdcDevice);
-    UpdateData(false);
+    UpdateData();
 }
 
-void CMainDlg::UpdateData(bool saveAndValidate)
+void CMainDlg::UpdateData()
 {
     auto* msb = m_controls.Get<QLineEdit>(kIdcBankMsb);
     auto* lsb = m_controls.Get<QLineEdit>(kIdcBankLsb);
-    if (saveAndValidate) {
-        m_octave = m_controls.CheckedRadioIndex(kIdcOctave0);
-        m_bankLsbText = lsb->text().toStdString();
-        m_bankMsbText = msb->text().toStdString();
-        return;
-    }
-    // Writing the boxes from the members notifies nobody.
-    m_controls.CheckRadioIndex(kIdcOctave0, m_octave);
+    // Writing the boxes from the session notifies nobody.
+    m_controls.CheckRadioIndex(kIdcOctave0, m_session.Octave());
     const QSignalBlocker blockLsb(lsb);
     const QSignalBlocker blockMsb(msb);
-    lsb->setText(QString::fromStdString(m_bankLsbText));
-    msb->setText(QString::fromStdString(m_bankMsbText));
+    lsb->setText(QString::fromStdString(m_session.BankLsbText()));
+    msb->setText(QString::fromStdString(m_session.BankMsbText()));
+}
+
+void CMainDlg::ShowResult(const SessionResult& result)
+{
+    if (!result.Ok()) ShowMessageBox(result.text, result.cause);
 }
 
 bool CMainDlg::CreateToolBars()
@@ -156,99 +155,65 @@ bool CMainDlg::OnInitDialog()
         return false;
     }
 
-    LoadSettings();
+    m_session.LoadSettings(CurrentDirectory());
 
-    if (!m_midiOut.CountDevices()) m_endRequested = true;
-    m_midiOut.ListDevices();
-    // A stored device the list does not hold (it was unplugged, say) gives way to the mapper.
-    if (m_deviceIndex < 0 || m_deviceIndex > m_midiOut.DeviceCount()) m_deviceIndex = 0;
-    for (int position = 0; position <= m_midiOut.DeviceCount(); ++position)
-        m_deviceList->insertItem(position, QString::fromStdString(m_midiOut.DeviceName(position)));
+    ShowResult(m_session.ListDevices());
+    const CMidiOut& port = m_session.Port();
+    for (int position = 0; position <= port.DeviceCount(); ++position)
+        m_deviceList->insertItem(position, QString::fromStdString(port.DeviceName(position)));
     {
         const QSignalBlocker block(m_deviceList);
-        m_deviceList->setCurrentIndex(m_deviceIndex);
+        m_deviceList->setCurrentIndex(m_session.DeviceIndex());
     }
-    if (!m_midiOut.Open(m_deviceIndex)) m_endRequested = true;
+    ShowResult(m_session.OpenStartDevice());
 
-    m_voice.channel = 1;
+    m_session.SendStartVoice();
     {
         const QSignalBlocker block(m_channelList);
         for (int channel = 1; channel <= 16; ++channel)
             m_channelList->insertItem(channel - 1, QString::asprintf("%2d", channel));
         m_channelList->setCurrentIndex(0);
     }
-    OnAllNotesOff();
-    m_midiOut.ResetControllers(m_voice.channel);
-
-    m_voice.bankMsb = 0;
-    m_voice.bankLsb = 0;
-    m_bankMsbText = "0";
-    m_bankLsbText = "0";
-
     {
         const QSignalBlocker block(m_programList);
         for (int program = 0; program < 128; ++program)
             m_programList->insertItem(program, QString::fromUtf8(InstrumentName(program)));
-        m_voice.program = 1;
         m_programList->setCurrentIndex(0);
     }
-    m_midiOut.SelectVoice(m_voice.program, m_voice.bankMsb, m_voice.bankLsb, m_voice.channel);
-
-    m_voice.velocity = 100;
+    const VoiceSettings& voice = m_session.Voice();
     m_velocitySpin->SetRange(0, 127);
-    m_velocitySpin->SetPos(100);
-
-    m_octave = 2;
-
-    m_voice.pan = 64;
-    m_voice.chorus = 0;
-    m_voice.reverb = 40;
+    m_velocitySpin->SetPos(voice.velocity);
     m_panSpin->SetRange(1, 127);
     m_chorusSpin->SetRange(0, 127);
     m_reverbSpin->SetRange(0, 127);
-    m_panSpin->SetPos(64);
-    m_chorusSpin->SetPos(0);
-    m_reverbSpin->SetPos(40);
-    m_midiOut.SetPan(m_voice.pan, m_voice.channel);
-    m_midiOut.SetChorus(m_voice.chorus, m_voice.channel);
-    m_midiOut.SetReverb(m_voice.reverb, m_voice.channel);
-
-    m_voice.keyShift = 0;
+    m_panSpin->SetPos(voice.pan);
+    m_chorusSpin->SetPos(voice.chorus);
+    m_reverbSpin->SetPos(voice.reverb);
     m_shiftSpin->SetRange(-12, 12);
-    m_shiftSpin->SetPos(0);
-
+    m_shiftSpin->SetPos(voice.keyShift);
     {
         const QSignalBlocker blockVolume(m_volumeSlider);
         const QSignalBlocker blockPitch(m_pitchSlider);
         m_volumeSlider->setRange(0, 127);
         m_pitchSlider->setRange(0, 16383);
-        m_voice.volume = 100;
-        m_midiOut.SetVolume(m_voice.volume, m_voice.channel);
-        m_volumeSlider->setValue(127 - 100);
+        m_volumeSlider->setValue(127 - voice.volume);
+        m_pitchSlider->setValue(8191);
     }
-    OnPitchReset();
 
-    m_keyState.Clear();
     CreatePanels();
-    UpdateData(false);
+    UpdateData();
     ConnectControls();
-    m_started = true;
     return true;
-}
-
-void CMainDlg::LoadSettings()
-{
-    m_iniPath = IniPathIn(CurrentDirectory());
-    ::LoadSettings(m_iniPath, m_lcdColor, m_deviceIndex, m_savePath, m_record);
 }
 
 void CMainDlg::CreatePanels()
 {
-    m_pKeyWnd =
-        new CKeyWnd(this, this, &m_keyState.keys[0], &m_keyState.keys[KeyStateTable::kFirstBlack]);
+    KeyStateTable& keys = m_session.HeldKeys();
+    m_pKeyWnd = new CKeyWnd(this, this, &keys.keys[0], &keys.keys[KeyStateTable::kFirstBlack]);
     m_pKeyWnd->setGeometry(kKeyWndRect);
     m_pKeyWnd->show();
-    m_pLcdWnd = new CLcdWnd(this, this, &m_voice, m_lcdColor, &m_record, &m_transport);
+    m_pLcdWnd = new CLcdWnd(this, this, &m_session.Voice(), &m_session.LcdColor(),
+                            &m_session.RecordSetup(), &m_session.Transport());
     m_pLcdWnd->setGeometry(kLcdWndRect);
     m_pLcdWnd->show();
 }
@@ -256,8 +221,7 @@ void CMainDlg::CreatePanels()
 void CMainDlg::OnCancel()
 {
     // A take being recorded or played ends first, and a clean-up still due goes out.
-    m_transport.Close();
-    m_midiOut.Close();
+    m_session.Close();
     QDialog::reject();
 }
 

@@ -1,26 +1,15 @@
 #pragma once
 
 #include "app/QtTransportTimer.h"
-#include "midi/MidiOut.h"
 #include "panels/PanelOwner.h"
 #include "platform/DialogBuilder.h"
 #include "platform/QtKeys.h"
-#include "play/KeyStateTable.h"
-#include "play/KeyboardPlayer.h"
-#include "play/KeyboardPlayerOwner.h"
-#include "play/SentNoteSink.h"
-#include "play/VoiceSettings.h"
-#include "record/MidiOutPort.h"
-#include "record/RecordBuffer.h"
-#include "record/RecordSettings.h"
-#include "record/Transport.h"
-#include "record/TransportListener.h"
+#include "session/Session.h"
+#include "session/SessionListener.h"
 
 #include <QDialog>
 #include <QIcon>
-#include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -33,22 +22,14 @@ class CUpDown;
 class QComboBox;
 class QLineEdit;
 
-// The main window. It owns every piece of the program's state for the whole run and is the hub
-// through which keys, controls, the tool bars and the panels reach the rest of the program.
-// Its member functions, all here in app/, are the window's side of each concern: start-up, the
-// window, the keys, the voice controls, the transport's handlers, saving and the setup. The
-// work is done by objects that know nothing of the window: the keyboard player
-// (play/CKeyboardPlayer) turns keys and the picture's mouse into notes, the transport
-// (record/CTransport) owns recording and playback; the window shows what they report.
-class CMainDlg : public QDialog,
-                 public CPanelOwner,
-                 private CTransportListener,
-                 private CKeyboardPlayerOwner,
-                 private CSentNoteSink {
+// The main window, a view of the session (session/CSession), which is what the program is
+// while it runs. The window builds its controls and panels from the templates, hands every
+// command, key and control change to the session, shows what the session reports and the
+// messages it returns. Its member functions, all here in app/, are the window's side of each
+// concern: start-up, the window, the keys, the voice controls, the transport's handlers,
+// saving and the setup.
+class CMainDlg : public QDialog, public CPanelOwner, private CSessionListener {
     Q_OBJECT
-    // Tests arrange, through it, what a player builds over many steps (a take, the recording
-    // settings, lit keys, the voice, the save folder); see tests/support/MainDlgTestAccess.h.
-    friend class CMainDlgTestAccess;
 
 public:
     // backend: where MIDI goes; clock: what times recorded events and playback.
@@ -59,7 +40,7 @@ public:
     // sends the initial voice and creates the panels. False after a tool-bar failure.
     bool OnInitDialog();
     // True when start-up asked for the window to end (no device, or it could not be opened).
-    bool EndRequested() const { return m_endRequested; }
+    bool EndRequested() const { return m_session.EndRequested(); }
 
     // Closing: the port is reset and closed, then the window ends.
     void OnCancel();
@@ -101,21 +82,23 @@ public:
     CButtonBar* PinBar() const { return m_wndPinBar; }
     CKeyWnd* KeyWnd() const { return m_pKeyWnd; }
     CLcdWnd* LcdWnd() const { return m_pLcdWnd; }
+    // The session the window shows.
+    CSession& Session() { return m_session; }
+    const CSession& Session() const { return m_session; }
 
-    // What the window shows, read-only: the voice (the voice controls and the LCD panel), the
-    // octave (its radio buttons), the held keys (the keyboard view), the recording settings and
-    // the take (the setup sheet, the LCD panel, saving), the save folder, the LCD colour, the
+    // What the window shows, read-only, as the session holds it: the voice, the octave, the
+    // held keys, the recording settings and the take, the save folder, the LCD colour, the
     // chosen device, the bank MSB box's text and the settings file in use.
-    const VoiceSettings& Voice() const { return m_voice; }
-    int Octave() const { return m_octave; }
-    const KeyStateTable& HeldKeys() const { return m_keyState; }
-    const RecordSettings& RecordSetup() const { return m_record; }
-    const CRecordBuffer& Take() const { return m_recBuffer; }
-    const std::string& SavePath() const { return m_savePath; }
-    std::uint32_t LcdColor() const { return m_lcdColor; }
-    int DeviceIndex() const { return m_deviceIndex; }
-    const std::string& BankMsbText() const { return m_bankMsbText; }
-    const std::string& SettingsPath() const { return m_iniPath; }
+    const VoiceSettings& Voice() const { return m_session.Voice(); }
+    int Octave() const { return m_session.Octave(); }
+    const KeyStateTable& HeldKeys() const { return m_session.HeldKeys(); }
+    const RecordSettings& RecordSetup() const { return m_session.RecordSetup(); }
+    const CRecordBuffer& Take() const { return m_session.Take(); }
+    const std::string& SavePath() const { return m_session.SavePath(); }
+    std::uint32_t LcdColor() const { return m_session.LcdColor(); }
+    int DeviceIndex() const { return m_session.DeviceIndex(); }
+    const std::string& BankMsbText() const { return m_session.BankMsbText(); }
+    const std::string& SettingsPath() const { return m_session.SettingsPath(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,52 +107,31 @@ protected:
     void reject() override;
 
 private:
-    // Copies the octave buttons and the bank boxes into the members (true) or back (false).
-    void UpdateData(bool saveAndValidate);
+    // Writes the octave buttons and the bank boxes from the session; nobody is notified.
+    void UpdateData();
     void DoDataExchange();
     bool CreateToolBars();
-    void LoadSettings();
-    // What the transport reports: the record, play and save buttons, the LCD panel, the
-    // keyboard view after playback's clean-up, and the voice a take begins with.
-    void OnTransportButtons(bool record, bool play, bool save) override;
-    void OnTransportDisplay() override;
-    void OnPlaybackSilenced() override;
-    TakeVoice VoiceForTake() const override;
+    // Shows a message the session returned, if there is one.
+    void ShowResult(const SessionResult& result);
+    // What the session reports: the keyboard view, the LCD panel, the octave buttons, the
+    // record, play and save buttons; and what it asks, the velocity up-down's position.
+    void SessionChanged(SessionChange what) override;
+    int VelocitySetting() const override;
     void InvalidateKeyWnd();
     void InvalidateLcdWnd();
     void CreatePanels();
     void ConnectControls();
-    // What the keyboard player asks: the velocity up-down's position, a repaint of the
-    // keyboard view, and each note it sent, for the take.
-    int VelocitySetting() const override;
-    void HeldKeysChanged() override;
-    void NoteSent(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) override;
-    // Appends a message just sent to the take while one is being recorded.
-    void RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     // How a key event reaches the hook: not at all (not this window's, or not its first
     // delivery), whole, or only to end the note of a held key (while another popup than a
     // list's drop-down has the keys).
     enum class KeyRoute { kNone, kHook, kReleasesOnly };
     KeyRoute KeyRouteOf(QObject* watched) const;
 
-    // Members, in the order the program declares them.
+    // The tool bars and the panels.
     CButtonBar* m_wndToolBar = nullptr;
     CButtonBar* m_wndPinBar = nullptr;
-    std::string m_iniPath;
-    VoiceSettings m_voice;
-    RecordSettings m_record;
-    CMidiOut m_midiOut;
-    CRecordBuffer m_recBuffer;
     CKeyWnd* m_pKeyWnd = nullptr;
     CLcdWnd* m_pLcdWnd = nullptr;
-    KeyStateTable m_keyState;
-    std::uint32_t m_lcdColor = 0x0080FF;
-    int m_deviceIndex = 0;
-    std::string m_savePath;
-    std::int64_t m_clockMark = 0;
-    int m_octave = -1;
-    std::string m_bankLsbText;
-    std::string m_bankMsbText;
     QIcon m_hIcon;
 
     // Bound controls.
@@ -185,19 +147,11 @@ private:
     QComboBox* m_deviceList = nullptr;
 
     CDialogControls m_controls;
-    const CClock& m_clock;
 
-    // The transport, sending through the output port with each message's due instant (ahead
-    // of it by the open device's lead), woken by the window's precise timers (beat timers 1
-    // and 2, and the playback timer).
-    CMidiOutPort m_transportPort{m_midiOut, m_clock};
+    // The session's timers as the window's precise timers (beat timers 1 and 2, and the
+    // playback timer).
     CQtTransportTimer m_transportTimer;
-    CTransport m_transport;
-
-    bool m_endRequested = false;
-    bool m_started = false; // start-up has run to its end
-    // The computer keyboard and the keyboard view as a MIDI keyboard.
-    CKeyboardPlayer m_player{m_midiOut, m_voice, m_octave, m_keyState, *this, *this};
+    CSession m_session;
     // The window's key events as key messages, with the keys that are down.
     CQtKeyReader m_keyReader;
 };

@@ -1,6 +1,6 @@
 // The main window's side of the keyboard: which key events reach the pre-translation hook, the
 // hook itself, the note, octave and all-notes-off handlers, all handing their work to the
-// keyboard player.
+// session.
 #include "app/MainDlg.h"
 
 #include "panels/KeyWnd.h"
@@ -50,34 +50,14 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event)
     // marks where it can; those releases are not real.
     if (type == QEvent::KeyRelease && key->isAutoRepeat()) return route == KeyRoute::kHook;
     const KeyMessage message = m_keyReader.Read(*key);
-    if (route == KeyRoute::kReleasesOnly) return m_player.KeyUnderPopup(message);
-    if (GetTransportMode() == kTransportPlaying) return m_player.KeyWhilePlaying(message);
+    if (route == KeyRoute::kReleasesOnly) return m_session.KeyUnderPopup(message);
+    if (GetTransportMode() == kTransportPlaying) return m_session.KeyWhilePlaying(message);
     return PreTranslateMessage(message) != 0;
 }
 
 int CMainDlg::PreTranslateMessage(const KeyMessage& message)
 {
-    const KeyOutcome outcome =
-        message.IsFromPicture() ? m_player.PictureKey(message) : m_player.Key(message);
-    switch (outcome) {
-    case KeyOutcome::kPassOn:
-        return 0;
-    case KeyOutcome::kSwallowed:
-        break;
-    case KeyOutcome::kOctaveShown:
-        UpdateData(false);
-        break;
-    case KeyOutcome::kPlayCommand:
-        if (m_wndToolBar && m_wndToolBar->IsButtonEnabled(kIdPlay)) OnPlay();
-        break;
-    case KeyOutcome::kRecordCommand:
-        if (m_wndToolBar && m_wndToolBar->IsButtonEnabled(kIdRecord)) OnRecord();
-        break;
-    case KeyOutcome::kStopCommand:
-        OnStop();
-        break;
-    }
-    return 1;
+    return m_session.Key(message) ? 1 : 0;
 }
 
 void CMainDlg::changeEvent(QEvent* event)
@@ -86,35 +66,24 @@ void CMainDlg::changeEvent(QEvent* event)
     // they are released now, and forgotten.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
         m_keyReader.ForgetKeys();
-        m_player.ReleaseAll();
+        m_session.ReleaseAll();
     }
     QDialog::changeEvent(event);
 }
 
 void CMainDlg::OnOctave()
 {
-    UpdateData(true);
-    m_player.OctaveChosen();
+    m_session.ChooseOctave(m_controls.CheckedRadioIndex(kIdcOctave0));
 }
 
 void CMainDlg::OnAllNotesOff()
 {
-    m_player.AllNotesOff();
+    m_session.AllNotesOff();
 }
 
 int CMainDlg::VelocitySetting() const
 {
     return m_velocitySpin->GetPos();
-}
-
-void CMainDlg::HeldKeysChanged()
-{
-    InvalidateKeyWnd();
-}
-
-void CMainDlg::NoteSent(std::uint8_t status, std::uint8_t note, std::uint8_t velocity)
-{
-    RecordStep(status, note, velocity);
 }
 
 void CMainDlg::InvalidateKeyWnd()

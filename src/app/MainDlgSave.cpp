@@ -9,9 +9,9 @@ void CMainDlg::OnSave()
     SaveFileRequest request;
     request.filter = PLINKOR_TEXT("Plinkor", "ｽﾀﾝﾀﾞｰﾄﾞMIDIﾌｧｲﾙ(*.mid)");
     request.defaultSuffix = "mid";
-    request.startFolder = m_savePath;
+    request.startFolder = m_session.SavePath();
     const std::optional<std::string> path = ChooseSaveFile(this, request);
     if (!path) return;
-    // A failure shows its own message; the file that was there stays as it was.
-    m_recBuffer.SaveSmf(*path);
+    // On a failure the file that was there stays as it was.
+    ShowResult(m_session.Save(*path));
 }

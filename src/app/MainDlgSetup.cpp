@@ -3,9 +3,7 @@
 
 #include "panels/LcdWnd.h"
 #include "platform/Texts.h"
-#include "record/TransportMode.h"
 #include "settings/PropertySheet.h"
-#include "settings/SettingsFile.h"
 #include "settings/SetupPage1.h"
 #include "settings/SetupPage2.h"
 
@@ -19,16 +17,14 @@ void CMainDlg::OnSetup()
 {
     if (!m_pLcdWnd) return; // start-up has not made the panels
     CPropertySheet sheet(kSetupCaption, this, 0);
-    CSetupPage1 general(m_pLcdWnd, m_savePath);
-    CSetupPage2 recording(m_record);
-    if (GetTransportMode() != kTransportIdle) OnStop();
+    CSetupPage1 general(m_pLcdWnd, m_session.SavePath());
+    CSetupPage2 recording(m_session.RecordSetup());
+    m_session.BeginSetup();
 
     sheet.AddPage(&general);
     sheet.AddPage(&recording);
     sheet.DoModal();
 
     // Whatever closed the sheet: the colour last applied and the folder last read are kept.
-    m_lcdColor = m_pLcdWnd->BackColor();
-    m_savePath = CutSavePath(general.m_strFolder);
-    SaveSetupSettings(m_iniPath, m_lcdColor, m_savePath, m_record);
+    m_session.EndSetup(general.m_strFolder);
 }

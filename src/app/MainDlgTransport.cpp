@@ -1,82 +1,57 @@
-// The main window's side of the transport: its commands and timers handed to the transport,
-// and what the window shows when the transport reports a change.
+// The main window's side of the transport: its commands and timers handed to the session, and
+// what the window shows when the session reports a change.
 #include "app/MainDlg.h"
 
 #include "platform/ButtonBar.h"
 #include "res/DialogTemplates.h"
 
-// The transport hands its messages over ahead by the lead of the device open at that moment.
 void CMainDlg::OnRecord()
 {
-    m_transport.SetLookahead(m_transportPort.Lookahead());
-    m_transport.StartRecording();
+    m_session.Record();
 }
 
 void CMainDlg::OnPlay()
 {
-    // The take starts a lead after the command, so that its first events land on their instant.
-    m_transport.SetLookahead(m_transportPort.Lookahead());
-    m_transport.SetPlaybackDelay(m_transportPort.Lookahead());
-    m_transport.StartPlayback();
+    m_session.Play();
 }
 
 void CMainDlg::OnStop()
 {
-    m_transport.Stop();
+    m_session.Stop();
 }
 
 void CMainDlg::OnTimer(int timerId)
 {
-    m_transport.SetLookahead(m_transportPort.Lookahead());
-    m_transport.OnBeatTimer(timerId);
+    m_session.OnTimer(timerId);
 }
 
 void CMainDlg::OnPlaybackTimer()
 {
-    m_transport.SetLookahead(m_transportPort.Lookahead());
-    m_transport.OnPlaybackTimer();
+    m_session.OnPlaybackTimer();
 }
 
 int CMainDlg::GetTransportMode() const
 {
-    return m_transport.Mode();
+    return m_session.Mode();
 }
 
-void CMainDlg::RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+void CMainDlg::SessionChanged(SessionChange what)
 {
-    m_transport.Record(status, data1, data2, m_clock.Counter());
-}
-
-void CMainDlg::OnTransportButtons(bool record, bool play, bool save)
-{
-    if (!m_wndToolBar) return;
-    m_wndToolBar->EnableButton(kIdRecord, record);
-    m_wndToolBar->EnableButton(kIdPlay, play);
-    m_wndToolBar->EnableButton(kIdSave, save);
-}
-
-void CMainDlg::OnTransportDisplay()
-{
-    InvalidateLcdWnd();
-}
-
-void CMainDlg::OnPlaybackSilenced()
-{
-    m_keyState.Clear();
-    InvalidateKeyWnd();
-}
-
-TakeVoice CMainDlg::VoiceForTake() const
-{
-    TakeVoice voice;
-    voice.channel = m_voice.channel;
-    voice.program = m_voice.program;
-    voice.bankMsb = m_voice.bankMsb;
-    voice.bankLsb = m_voice.bankLsb;
-    voice.volume = m_voice.volume;
-    voice.pan = m_voice.pan;
-    voice.reverb = m_voice.reverb;
-    voice.chorus = m_voice.chorus;
-    voice.pitchBend = m_voice.pitchBend;
-    return voice;
+    switch (what) {
+    case SessionChange::kHeldKeys:
+        InvalidateKeyWnd();
+        break;
+    case SessionChange::kDisplay:
+        InvalidateLcdWnd();
+        break;
+    case SessionChange::kOctave:
+        UpdateData();
+        break;
+    case SessionChange::kTransportButtons:
+        if (!m_wndToolBar) break;
+        m_wndToolBar->EnableButton(kIdRecord, m_session.CanRecord());
+        m_wndToolBar->EnableButton(kIdPlay, m_session.CanPlay());
+        m_wndToolBar->EnableButton(kIdSave, m_session.CanSave());
+        break;
+    }
 }

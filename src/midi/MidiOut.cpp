@@ -2,15 +2,10 @@
 
 #include "midi/OpenFailure.h"
 #include "midi/ShortMessage.h"
-#include "platform/MessageBox.h"
-#include "platform/Texts.h"
 
 namespace {
 
 constexpr const char* kMapperName = "MIDI Mapper";
-constexpr const char* kNoDeviceText = PLINKOR_TEXT("Plinkor", "MIDI音源を使用できません。");
-constexpr const char* kOpenFailedText =
-    PLINKOR_TEXT("Plinkor", "MIDI音源がすでに使用されているか、その他の理由で使用できません。");
 
 // Cuts a UTF-8 text to at most max bytes without splitting a character.
 std::string CutToBytes(std::string text, std::size_t max)
@@ -31,11 +26,7 @@ int CMidiOut::CountDevices()
 {
     const int count = m_backend.GetNumDevs();
     m_deviceCount = count > 0 ? count : 0;
-    if (m_deviceCount == 0) {
-        ShowMessageBox(kNoDeviceText);
-        return 0;
-    }
-    return 1;
+    return m_deviceCount == 0 ? 0 : 1;
 }
 
 void CMidiOut::ListDevices()
@@ -57,6 +48,8 @@ const std::string& CMidiOut::DeviceName(int position) const
 
 int CMidiOut::Open(int position)
 {
+    // A position the list does not hold is refused before the back end is asked.
+    m_lastOpenResult = 0;
     if (position > m_deviceCount) return 0;
     if (m_hDevice != 0) Close();
 
@@ -64,10 +57,11 @@ int CMidiOut::Open(int position)
     const int result = m_backend.Open(position - 1, &handle);
     if (result != 0 || handle == 0) {
         m_hDevice = 0;
-        ShowMessageBox(kOpenFailedText, OpenFailureCause(result));
+        m_lastOpenResult = result != 0 ? result : kOpenFailed;
         return 0;
     }
     m_hDevice = handle;
+    m_lastOpenResult = 0;
     return 1;
 }
 

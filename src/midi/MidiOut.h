@@ -20,10 +20,15 @@ public:
     CMidiOut(const CMidiOut&) = delete;
     CMidiOut& operator=(const CMidiOut&) = delete;
 
-    // Device operations, in the order start-up calls them.
+    // Device operations, in the order start-up calls them. CountDevices gives 0 when there
+    // is none. Open gives 0 when the device did not open, and LastOpenResult() then says why
+    // (one of the back end's results in midi/OpenFailure.h); it is 0 after an open that worked
+    // and after a position the list does not hold, which is refused without asking the back end.
+    // Neither shows anything: whoever asked tells the player.
     int CountDevices();
     void ListDevices();
     int Open(int position);
+    int LastOpenResult() const { return m_lastOpenResult; }
     void Close();
 
     // The device count (the mapper not counted) and the names of positions 0 to that count.
@@ -64,4 +69,5 @@ private:
     MidiHandle m_hDevice = 0;
     std::vector<std::string> m_deviceNames; // slot 0 is the mapper
     int m_deviceCount = 0;
+    int m_lastOpenResult = 0;
 };

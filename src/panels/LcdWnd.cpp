@@ -34,7 +34,7 @@ QFont MakeLcdFont()
 } // namespace
 
 CLcdWnd::CLcdWnd(CPanelOwner* owner, QWidget* parent, const VoiceSettings* voice,
-                 std::uint32_t backColor, const RecordSettings* record,
+                 std::uint32_t* backColor, const RecordSettings* record,
                  const CTransportState* transport)
     : QWidget(parent), m_owner(owner), m_voice(voice), m_record(record), m_backColor(backColor),
       m_transport(transport), m_font(MakeLcdFont())
@@ -53,7 +53,7 @@ void CLcdWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(0, 0, kWidth, kHeight, Qt::black);
-    painter.fillRect(1, 1, kWidth - 2, kHeight - 2, ColorFromBgr(m_backColor));
+    painter.fillRect(1, 1, kWidth - 2, kHeight - 2, ColorFromBgr(*m_backColor));
 
     painter.setFont(m_font);
     painter.setPen(Qt::black);

@@ -20,14 +20,15 @@ class CLcdWnd : public QWidget {
     Q_OBJECT
 
 public:
-    // backColor is 0x00BBGGRR. The display mode is the transport's state, read from transport
-    // (idle when there is none). voice, record and transport must stay valid.
+    // backColor (0x00BBGGRR) is where the colour is kept, read at every paint and written by
+    // SetBackColor. The display mode is the transport's state, read from transport (idle when
+    // there is none). voice, backColor, record and transport must stay valid.
     CLcdWnd(CPanelOwner* owner, QWidget* parent, const VoiceSettings* voice,
-            std::uint32_t backColor, const RecordSettings* record,
+            std::uint32_t* backColor, const RecordSettings* record,
             const CTransportState* transport);
 
-    std::uint32_t BackColor() const { return m_backColor; }
-    void SetBackColor(std::uint32_t backColor) { m_backColor = backColor; }
+    std::uint32_t BackColor() const { return *m_backColor; }
+    void SetBackColor(std::uint32_t backColor) { *m_backColor = backColor; }
     // The transport's state: 0 idle, 1 recording (count-in included), 2 playing.
     int DisplayMode() const;
 
@@ -42,7 +43,7 @@ private:
     CPanelOwner* m_owner;
     const VoiceSettings* m_voice;
     const RecordSettings* m_record;
-    std::uint32_t m_backColor;
+    std::uint32_t* m_backColor;
     const CTransportState* m_transport;
     QFont m_font;
 };

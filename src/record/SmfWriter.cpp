@@ -1,8 +1,6 @@
 #include "record/SmfWriter.h"
 
 #include "platform/FileReplace.h"
-#include "platform/MessageBox.h"
-#include "platform/Texts.h"
 #include "record/RecordBuffer.h"
 
 #include <algorithm>
@@ -110,7 +108,5 @@ std::vector<std::uint8_t> BuildSmf(const CRecordBuffer& buffer)
 
 bool SaveSmf(const std::filesystem::path& path, const CRecordBuffer& buffer)
 {
-    if (ReplaceFileContents(path, BuildSmf(buffer))) return true;
-    ShowMessageBox(PLINKOR_TEXT("Plinkor", "ファイルの保存に失敗しました。"));
-    return false;
+    return ReplaceFileContents(path, BuildSmf(buffer));
 }

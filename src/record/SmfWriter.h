@@ -42,6 +42,6 @@ std::vector<std::uint8_t> BuildSmf(std::span<const RecordedEvent> events,
 std::vector<std::uint8_t> BuildSmf(const CRecordBuffer& buffer);
 
 // Writes the take as a Standard MIDI File at path, replacing the file there only once the new
-// one is complete. On failure the file at path is left as it was, the message
-// "ファイルの保存に失敗しました。" is shown, and the result is false.
+// one is complete. On failure the file at path is left as it was and the result is false; the
+// caller tells the player.
 bool SaveSmf(const std::filesystem::path& path, const CRecordBuffer& buffer);

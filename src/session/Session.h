@@ -1,0 +1,186 @@
+#pragma once
+
+#include "midi/MidiOut.h"
+#include "platform/KeyMessage.h"
+#include "play/KeyStateTable.h"
+#include "play/KeyboardPlayer.h"
+#include "play/KeyboardPlayerOwner.h"
+#include "play/SentNoteSink.h"
+#include "play/VoiceSettings.h"
+#include "record/MidiOutPort.h"
+#include "record/RecordBuffer.h"
+#include "record/RecordSettings.h"
+#include "record/Transport.h"
+#include "record/TransportListener.h"
+#include "session/SessionListener.h"
+#include "session/SessionResult.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class CClock;
+class CMidiBackend;
+class CSessionListener;
+class CTransportTimer;
+
+// The program while it runs: the MIDI output port on its back end, the live voice, the octave
+// and the held keys (played through the keyboard player), the recording settings, the take and
+// the transport, the settings file, the LCD colour, the default save folder and the chosen
+// device. Whoever shows it (the main window) hands it every request of the player and shows
+// what it reports through the listener; a request that can fail returns what to tell the
+// player. It shows nothing itself.
+//
+// Time comes from the clock, the transport's wake-ups from the timer, which hands them back
+// through OnTimer and OnPlaybackTimer.
+class CSession final : private CTransportListener,
+                       private CKeyboardPlayerOwner,
+                       private CSentNoteSink {
+public:
+    CSession(CMidiBackend& backend, const CClock& clock, CTransportTimer& timer,
+             CSessionListener& listener);
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+
+    // Start-up, in this order. The settings file in the directory is read (the LCD colour, the
+    // device, the save folder, the recording settings).
+    void LoadSettings(const std::string& directory);
+    // The devices are counted and listed, and a stored device the list does not hold gives way
+    // to the mapper. Fails when there is none; the program is then to end.
+    SessionResult ListDevices();
+    // The chosen device is opened; the program is to end when it does not open.
+    SessionResult OpenStartDevice();
+    // The voice the program starts with goes out: channel 1, all notes off, controllers reset,
+    // bank 0/0, program 1, velocity 100, octave index 2, pan 64, chorus 0, reverb 40, shift 0,
+    // volume 100, pitch bend centred. The record command can be used from then on.
+    void SendStartVoice();
+    // True when start-up asked for the program to end (no device, or it could not be opened).
+    bool EndRequested() const { return m_endRequested; }
+    // Closing: a take being recorded or played ends, a clean-up still due goes out, and the
+    // port is reset and closed.
+    void Close();
+
+    // Keys. A key message for the window (the computer keyboard's or the picture's) while the
+    // transport is not playing: notes, the octave keys, F5 to F7 (F5 and F6 only while their
+    // commands can be used). True when the message is taken.
+    bool Key(const KeyMessage& message);
+    // A key message while a take plays; one while a popup has the keys. True when taken.
+    bool KeyWhilePlaying(const KeyMessage& message) { return m_player.KeyWhilePlaying(message); }
+    bool KeyUnderPopup(const KeyMessage& message) { return m_player.KeyUnderPopup(message); }
+    // The window lost the keyboard: every held note ends.
+    void ReleaseAll() { m_player.ReleaseAll(); }
+    // The octave chosen with its buttons (index 0 to 4 for +2 to -2 octaves).
+    void ChooseOctave(int octave);
+    void AllNotesOff() { m_player.AllNotesOff(); }
+
+    // The voice controls; each change goes to the port at once (SessionVoice.cpp).
+    // A device by its list position; its failure to open is returned.
+    SessionResult ChooseDevice(int position);
+    void ChooseChannel(int channel);  // 1 to 16
+    void ChooseProgram(int program);  // 1 to 128
+    // The bank boxes' texts, as typed; the bank is the number they begin with.
+    void SetBankMsbText(const std::string& text);
+    void SetBankLsbText(const std::string& text);
+    void SetVolume(int volume);       // 0 to 127, recorded into a take
+    void SetPitchBend(int pitchBend); // 0 to 16383, recorded into a take
+    void ResetPitch();                // to the centre, recorded into a take
+    void SetKeyShift(int shift);      // -12 to +12
+    void SetPan(int pan);
+    void SetChorus(int chorus);
+    void SetReverb(int reverb);
+
+    // The transport's commands and wake-ups. Record and play are handed over ahead by the lead
+    // of the device open at that moment.
+    void Record();
+    void Play();
+    void Stop();
+    void OnTimer(int timerId);
+    void OnPlaybackTimer();
+    int Mode() const { return m_transport.Mode(); }
+    // Whether the record, play and save commands can be used now.
+    bool CanRecord() const { return m_canRecord; }
+    bool CanPlay() const { return m_canPlay; }
+    bool CanSave() const { return m_canSave; }
+
+    // Saving the take as a Standard MIDI File; the file that was there stays as it was when
+    // this fails.
+    SessionResult Save(const std::filesystem::path& path) const;
+
+    // The setup: any take being recorded or played stops before the sheet opens; when it has
+    // closed, the folder it leaves is kept (cut to its longest) and written to the settings
+    // file with the LCD colour and the recording settings, which the pages set in place.
+    void BeginSetup();
+    void EndSetup(const std::string& saveFolder);
+
+    // What the session holds, for whoever shows it.
+    const VoiceSettings& Voice() const { return m_voice; }
+    int Octave() const { return m_octave; }
+    const KeyStateTable& HeldKeys() const { return m_keyState; }
+    const RecordSettings& RecordSetup() const { return m_record; }
+    const CRecordBuffer& Take() const { return m_recBuffer; }
+    const CTransportState& Transport() const { return m_transport; }
+    const std::string& SavePath() const { return m_savePath; }
+    std::uint32_t LcdColor() const { return m_lcdColor; }
+    int DeviceIndex() const { return m_deviceIndex; }
+    const std::string& BankMsbText() const { return m_bankMsbText; }
+    const std::string& BankLsbText() const { return m_bankLsbText; }
+    const std::string& SettingsPath() const { return m_iniPath; }
+    const CMidiOut& Port() const { return m_midiOut; }
+
+    // What the panels, the setup pages or a test read and write in place: the LCD colour (the
+    // LCD panel paints with it, the general page sets it), the recording settings (the
+    // recording page edits them), the take, the held-key flags, the voice, the save folder and the port
+    // (a device the list does not name by position, such as a JACK sink found by its name).
+    std::uint32_t& LcdColor() { return m_lcdColor; }
+    RecordSettings& RecordSetup() { return m_record; }
+    CRecordBuffer& Take() { return m_recBuffer; }
+    KeyStateTable& HeldKeys() { return m_keyState; }
+    VoiceSettings& Voice() { return m_voice; }
+    void SetSavePath(const std::string& path) { m_savePath = path; }
+    CMidiOut& Port() { return m_midiOut; }
+
+private:
+    // What the transport reports and asks.
+    void OnTransportButtons(bool record, bool play, bool save) override;
+    void OnTransportDisplay() override;
+    void OnPlaybackSilenced() override;
+    TakeVoice VoiceForTake() const override;
+    // What the keyboard player asks, and each note it sent.
+    int VelocitySetting() const override;
+    void HeldKeysChanged() override;
+    void NoteSent(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) override;
+    // Appends a message just sent to the take while one is being recorded.
+    void RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // The voice (program, bank, volume, pan, pitch bend) sent anew on its channel.
+    void SendVoice();
+    void Changed(SessionChange what);
+    // The message for a device that did not open, with the back end's cause.
+    static SessionResult OpenFailure(int openResult);
+
+    const CClock& m_clock;
+    CSessionListener& m_listener;
+    std::string m_iniPath;
+    VoiceSettings m_voice;
+    RecordSettings m_record;
+    CMidiOut m_midiOut;
+    CRecordBuffer m_recBuffer;
+    KeyStateTable m_keyState;
+    std::uint32_t m_lcdColor = 0x0080FF;
+    int m_deviceIndex = 0;
+    std::string m_savePath;
+    int m_octave = -1;
+    std::string m_bankLsbText;
+    std::string m_bankMsbText;
+    bool m_endRequested = false;
+    bool m_started = false; // the start voice has gone out
+    bool m_canRecord = false;
+    bool m_canPlay = false;
+    bool m_canSave = false;
+
+    // The transport, sending through the output port with each message's due instant (ahead
+    // of it by the open device's lead).
+    CMidiOutPort m_transportPort{m_midiOut, m_clock};
+    CTransport m_transport;
+    // The computer keyboard and the keyboard picture as a MIDI keyboard.
+    CKeyboardPlayer m_player{m_midiOut, m_voice, m_octave, m_keyState, *this, *this};
+};
