@@ -53,7 +53,8 @@ TEST_F(KeyboardX11Test, SeveralHeldKeysEachSoundOnceAndReleaseOnce)
 TEST_F(KeyboardX11Test, KeysPlayByPositionAndGapKeysDoNothing)
 {
     // The digit row's 2 plays, its 1 is a gap key; keypad 1 types into the bank box.
-    XdoTool({"key", "77", "key", "11", "key", "10", "key", "87"}); // Num Lock on first
+    // Num Lock goes on first and off again last: the X server keeps it for the tests after.
+    XdoTool({"key", "77", "key", "11", "key", "10", "key", "87", "key", "77"});
     EXPECT_THAT(m_backend.Messages(),
                 ElementsAre(0x00643690u, 0x00003690u, 0x000100B0u, 0x000020B0u, 0x000000C0u));
     EXPECT_EQ(m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->text(), "01");
