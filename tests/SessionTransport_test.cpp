@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using Call = CRecordingMidiBackend::Call;
@@ -138,4 +142,323 @@ TEST_F(SessionTransportTest, ClosingEndsARecordingAndClosesThePort)
     EXPECT_EQ(m_rig.Backend().m_calls.back(), (Call{Call::Close, -1, 0}));
     m_session.Key(Down('Z'));
     EXPECT_THAT(m_rig.Backend().Messages(), IsEmpty()) << "nothing sounds";
+}
+
+namespace {
+
+std::uint32_t Msg(int status, int data1, int data2)
+{
+    return static_cast<std::uint32_t>(status + 256 * data1 + 65536 * data2);
+}
+
+// Recording against the metronome, and playback, with the clock in the test's hands: each
+// step moves the clock to the instant a timer would fire and runs that timer's handler.
+class SessionTakeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_rig.reset();
+        m_rig = std::make_unique<CSessionRig>();
+        m_session = m_rig->session.get();
+        m_rig->Start();
+        m_rig->Backend().Clear();
+    }
+    double Period() const { return 60.0 / m_session->RecordSetup().tempo; }
+    // Moves to the next beat and lets beat timer 1 fire.
+    void Beat()
+    {
+        m_rig->clock.Advance(Period());
+        m_session->OnTimer(1);
+    }
+    void Key(int keyCode, bool down)
+    {
+        m_session->Key({down ? KeyMessage::kKeyDown : KeyMessage::kKeyUp, keyCode, 1});
+    }
+    // Records a take: the count-in, then Z pressed and released on given seconds after the
+    // downbeat, then stop.
+    void RecordTake(const std::vector<std::pair<double, bool>>& zPresses, double length)
+    {
+        m_session->Record();
+        for (int i = 0; i <= m_session->RecordSetup().beatsPerBar; ++i)
+            Beat(); // count-in and downbeat
+        double at = 0;
+        for (auto [when, down] : zPresses) {
+            m_rig->clock.Advance(when - at);
+            at = when;
+            Key('Z', down);
+        }
+        m_rig->clock.Advance(length - at);
+        m_session->Stop();
+        m_rig->Backend().Clear();
+    }
+    std::vector<std::uint32_t> TakeMessages() { return m_rig->TakeMessages(); }
+    // Whether record, play and save can be used.
+    std::vector<bool> Buttons() const
+    {
+        return {m_session->CanRecord(), m_session->CanPlay(), m_session->CanSave()};
+    }
+
+    std::unique_ptr<CSessionRig> m_rig;
+    CSession* m_session = nullptr;
+};
+
+struct BeatCase {
+    const char* name;
+    int beatsPerBar;
+    int accentOn;
+    int accentNote;
+    int metroOff;
+};
+
+} // namespace
+
+TEST_F(SessionTakeTest, TheMetronomeCountsInOneBarAndTheTakeBeginsOnTheDownbeat)
+{
+    const BeatCase cases[] = {
+        {"4 beats", 4, 1, 31, 0},
+        {"1 beat", 1, 1, 31, 0},
+        {"accent off", 4, 0, 31, 0},
+        {"accent note 37", 3, 1, 37, 0},
+        {"metronome off", 4, 1, 31, 1},
+    };
+    bool first = true;
+    for (const BeatCase& c : cases) {
+        if (!first) { // a fresh session for each case
+            m_session->Close();
+            SetUp();
+        }
+        first = false;
+        RecordSettings& r = m_session->RecordSetup();
+        r.beatsPerBar = static_cast<std::int8_t>(c.beatsPerBar);
+        r.accentOn = c.accentOn;
+        r.accentNote = static_cast<std::int8_t>(c.accentNote);
+        r.metroOff = c.metroOff;
+        const std::int64_t start = m_rig->clock.Counter();
+        m_session->Record();
+        if (c.metroOff)
+            EXPECT_THAT(TakeMessages(), IsEmpty()) << c.name;
+        else
+            EXPECT_THAT(TakeMessages(),
+                        ElementsAre(Msg(0xB9, 121, 0), Msg(0xC9, 0, 0), Msg(0xB9, 7, 100)))
+                << c.name;
+
+        const int beats = 3 * c.beatsPerBar + 1;
+        for (int tick = 1; tick <= beats; ++tick) {
+            // Not a moment early: a timer that fires before its beat is due changes nothing.
+            m_rig->clock.Advance(Period() - 0.001);
+            m_session->OnTimer(1);
+            EXPECT_THAT(m_rig->Backend().Messages(), IsEmpty()) << c.name << " tick " << tick;
+            m_rig->clock.Advance(0.001);
+            m_session->OnTimer(1);
+            const bool downbeat = tick > c.beatsPerBar && (tick - 1) % c.beatsPerBar == 0;
+            const bool accent = downbeat && c.accentOn;
+            if (c.metroOff) {
+                EXPECT_THAT(TakeMessages(), IsEmpty()) << c.name << " tick " << tick;
+            } else {
+                EXPECT_THAT(TakeMessages(),
+                            ElementsAre(Msg(0x89, 31, 0),
+                                        accent ? Msg(0x99, c.accentNote, 100) : Msg(0x99, 31, 60)))
+                    << c.name << " tick " << tick;
+            }
+            const int bar = tick <= c.beatsPerBar ? 0 : 1 + (tick - 1 - c.beatsPerBar) / c.beatsPerBar;
+            EXPECT_EQ(r.bar, bar) << c.name << " tick " << tick;
+            EXPECT_EQ(m_session->Take().Recorded(), tick > c.beatsPerBar) << c.name << " tick " << tick;
+            if (tick == c.beatsPerBar + 1) {
+                // The take's tick zero is the downbeat's exact due time.
+                const std::int64_t downbeat =
+                    start + static_cast<std::int64_t>(tick * Period() * CManualClock::kFrequency);
+                EXPECT_NEAR(static_cast<double>(m_session->Take().TickZero()),
+                            static_cast<double>(downbeat), 1.0)
+                    << c.name;
+                EXPECT_EQ(m_session->Take().Snapshot().bar, 1);
+                EXPECT_EQ(m_session->Take().Snapshot().beat, 1);
+            }
+        }
+        m_session->Stop();
+    }
+}
+
+TEST_F(SessionTakeTest, TheTakeStartsWithTheVoiceAsEightEventsAtDeltaZero)
+{
+    m_session->Voice() = VoiceSettings{3, 41, 5, 7, 100, 90, 20, 30, 100, 0x1234, 0};
+    m_session->Record();
+    for (int i = 0; i <= 4; ++i) Beat();
+    std::vector<RecordedEvent> events(m_session->Take().Events().begin(), m_session->Take().Events().end());
+    ASSERT_EQ(events.size(), 8u);
+    const std::uint8_t expected[8][3] = {{0xC2, 40, 0},  {0xB2, 0, 5},   {0xB2, 32, 7},
+                                         {0xB2, 7, 90},  {0xB2, 10, 100}, {0xB2, 91, 20},
+                                         {0xB2, 93, 30}, {0xE2, 0x34, 0x24}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(events[i].delta, 0u) << i;
+        EXPECT_EQ(events[i].status, expected[i][0]) << i;
+        EXPECT_EQ(events[i].data1, expected[i][1]) << i;
+        EXPECT_EQ(events[i].data2, expected[i][2]) << i;
+    }
+}
+
+TEST_F(SessionTakeTest, KeysAndControlsAreTimedFromTheDownbeat)
+{
+    m_session->Record();
+    Key('X', true); // during the count-in: sounds, but belongs to no take
+    Key('X', false);
+    for (int i = 0; i <= 4; ++i) Beat();
+    m_rig->clock.Advance(0.5);
+    Key('Z', true);
+    m_rig->clock.Advance(0.25);
+    Key('Z', false);
+    m_rig->clock.Advance(0.1);
+    m_session->ResetPitch();
+    const auto events = m_session->Take().Events();
+    ASSERT_EQ(events.size(), 11u);
+    EXPECT_EQ(events[8].delta, 120u) << "0.5 s at tempo 120";
+    EXPECT_EQ(events[8].status, 0x90);
+    EXPECT_EQ(events[8].data2, 100);
+    EXPECT_EQ(events[9].delta, 60u);
+    EXPECT_EQ(events[9].data2, 0);
+    EXPECT_EQ(events[10].delta, 24u);
+    EXPECT_EQ(events[10].status, 0xE0);
+
+    // After the stop nothing more is recorded, and a new count-in records nothing either.
+    m_session->Stop();
+    Key('Z', true);
+    m_session->Record();
+    Key('Z', false);
+    EXPECT_EQ(m_session->Take().Events().size(), 11u);
+}
+
+TEST_F(SessionTakeTest, DoubleSpeedHalvesTheTicks)
+{
+    m_session->RecordSetup().doubleSpeed = 1;
+    m_session->Record();
+    for (int i = 0; i <= 4; ++i) Beat();
+    m_rig->clock.Advance(0.5);
+    Key('Z', true);
+    ASSERT_EQ(m_session->Take().Events().size(), 9u);
+    EXPECT_EQ(m_session->Take().Events()[8].delta, 60u);
+}
+
+TEST_F(SessionTakeTest, F5F6AndF7ReachTheTransportAsTheirButtonsAllow)
+{
+    m_session->Key({KeyMessage::kKeyDown, 116, 1}); // F5: play is disabled
+    EXPECT_EQ(m_session->Mode(), 0);
+    m_session->Key({KeyMessage::kKeyDown, 117, 1}); // F6: record
+    EXPECT_EQ(m_session->Mode(), 1);
+    m_session->Key({KeyMessage::kKeyDown, 117, 1}); // F6 again: record is disabled
+    EXPECT_EQ(m_session->RecordSetup().bar, 0);
+    for (int i = 0; i <= 4; ++i) Beat();
+    m_rig->clock.Advance(0.5);
+    Key('Z', true);
+    m_session->Key({KeyMessage::kKeyDown, 118, 1}); // F7: stop
+    EXPECT_EQ(m_session->Mode(), 0);
+    TakeMessages();
+    m_session->Key({KeyMessage::kKeyDown, 116, 1}); // F5: now play
+    EXPECT_EQ(m_session->Mode(), 2);
+    EXPECT_EQ(TakeMessages().size(), 8u) << "the initial events went out";
+}
+
+TEST_F(SessionTakeTest, PlaybackSendsTheTakeOnTimeThenSilencesEveryChannel)
+{
+    RecordTake({{0.5, true}, {1.0, false}, {1.0, true}, {1.25, false}}, 2.0);
+    m_session->Play();
+    // The eight initial events go out at once.
+    EXPECT_EQ(TakeMessages().size(), 8u);
+    const struct {
+        double at; // seconds after the play command
+        std::vector<std::uint32_t> sent;
+    } steps[] = {
+        {0.499, {}},
+        {0.5, {Msg(0x90, 48, 100)}},
+        {0.999, {}},
+        {1.0, {Msg(0x90, 48, 0), Msg(0x90, 48, 100)}}, // equal ticks go out back to back
+        {1.25, {Msg(0x90, 48, 0)}},
+        {1.349, {}},
+    };
+    double at = 0;
+    for (const auto& step : steps) {
+        m_rig->clock.Advance(step.at - at);
+        at = step.at;
+        m_session->OnPlaybackTimer();
+        EXPECT_THAT(TakeMessages(), ElementsAreArray(step.sent)) << step.at;
+    }
+    EXPECT_EQ(m_session->Mode(), 0) << "the last event ends playback";
+    EXPECT_TRUE(m_session->CanPlay());
+    m_rig->clock.Advance(0.001);
+    m_session->OnPlaybackTimer();
+    std::vector<std::uint32_t> soundOff;
+    for (int channel0 = 0; channel0 < 16; ++channel0) soundOff.push_back(Msg(0xB0 + channel0, 120, 0));
+    EXPECT_THAT(TakeMessages(), ElementsAreArray(soundOff)) << "100 ms after the last event";
+}
+
+TEST_F(SessionTakeTest, PlaybackFollowsTheLiveTempo)
+{
+    RecordTake({{1.0, true}, {2.0, false}}, 3.0); // recorded at tempo 120
+    for (int tempo : {60, 240, 120}) {
+        m_session->RecordSetup().tempo = tempo;
+        m_session->Play();
+        TakeMessages();
+        const double scale = 120.0 / tempo;
+        m_rig->clock.Advance(1.0 * scale - 0.002);
+        m_session->OnPlaybackTimer();
+        EXPECT_THAT(TakeMessages(), IsEmpty()) << tempo;
+        m_rig->clock.Advance(0.002);
+        m_session->OnPlaybackTimer();
+        EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0x90, 48, 100))) << tempo;
+        m_rig->clock.Advance(1.0 * scale);
+        m_session->OnPlaybackTimer();
+        EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0x90, 48, 0))) << tempo;
+        m_rig->clock.Advance(0.2);
+        m_session->OnPlaybackTimer();
+        TakeMessages();
+    }
+}
+
+TEST_F(SessionTakeTest, ADoubleSpeedTakePlaysTwiceAsFast)
+{
+    m_session->RecordSetup().doubleSpeed = 1;
+    RecordTake({{1.0, true}}, 2.0);
+    m_session->Play();
+    TakeMessages();
+    m_rig->clock.Advance(0.5);
+    m_session->OnPlaybackTimer();
+    EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0x90, 48, 100)));
+}
+
+TEST_F(SessionTakeTest, ATwentyMinutePauseIsWaitedOutInFull)
+{
+    RecordTake({{0.1, true}, {1200.1, false}}, 1201.0);
+    EXPECT_EQ(m_session->Take().Events()[9].delta, 288000u);
+    m_session->Play();
+    m_rig->clock.Advance(0.1);
+    m_session->OnPlaybackTimer();
+    TakeMessages();
+    for (int minute = 1; minute < 20; ++minute) {
+        m_rig->clock.Advance(60.0);
+        m_session->OnPlaybackTimer();
+        ASSERT_THAT(TakeMessages(), IsEmpty()) << minute;
+    }
+    m_rig->clock.Advance(59.999);
+    m_session->OnPlaybackTimer();
+    EXPECT_THAT(TakeMessages(), IsEmpty());
+    m_rig->clock.Advance(0.001);
+    m_session->OnPlaybackTimer();
+    EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0x90, 48, 0)));
+}
+
+TEST_F(SessionTakeTest, StopDuringPlaybackTakesEffectAtOnce)
+{
+    RecordTake({{1.0, true}, {2.0, false}}, 3.0);
+    m_session->Play();
+    TakeMessages();
+    m_rig->clock.Advance(0.5);
+    m_session->Stop();
+    EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, true}));
+    m_rig->clock.Advance(0.099);
+    m_session->OnPlaybackTimer();
+    EXPECT_THAT(TakeMessages(), IsEmpty());
+    m_rig->clock.Advance(0.001);
+    m_session->OnPlaybackTimer();
+    EXPECT_EQ(TakeMessages().size(), 16u) << "the clean-up, and no more of the take";
+    m_rig->clock.Advance(5.0);
+    m_session->OnPlaybackTimer();
+    EXPECT_THAT(TakeMessages(), IsEmpty());
 }
