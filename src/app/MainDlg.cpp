@@ -10,7 +10,6 @@
 #include "platform/Trackbar.h"
 #include "platform/UpDown.h"
 #include "play/InstrumentNames.h"
-#include "record/TransportMode.h"
 #include "res/DialogTemplates.h"
 #include "res/Menus.h"
 #include "res/Pictures.h"

@@ -4,7 +4,6 @@
 #include "app/MainDlg.h"
 
 #include "panels/KeyWnd.h"
-#include "platform/ButtonBar.h"
 #include "platform/UpDown.h"
 #include "record/TransportMode.h"
 #include "res/DialogTemplates.h"
