@@ -1,28 +1,33 @@
 # Shell functions for scripts that start processes in the background and must leave none of
 # them running (sourced by scripts/test and tests/package/package_test.sh).
 
-# The live processes of process group $1, as "PID NAME" lines.
+# The live processes of process group or session $1, as "PID NAME" lines. (A session holds
+# the groups its processes made, as ninja makes one for each command it runs.)
 members_of() {
-    local stat line state _ppid group pid
+    local stat line state _ppid group session pid
     for stat in /proc/[0-9]*/stat; do
         { read -r line <"$stat"; } 2>/dev/null || continue
-        # The fields after the command name (which may hold spaces): state, parent, group.
-        read -r state _ppid group _ <<<"${line##*) }"
-        [ "$group" = "$1" ] && [ "$state" != Z ] || continue
+        # The fields after the command name (which may hold spaces): state, parent, group,
+        # session.
+        read -r state _ppid group session _ <<<"${line##*) }"
+        [ "$group" = "$1" ] || [ "$session" = "$1" ] || continue
+        [ "$state" != Z ] || continue
         pid=${stat#/proc/}
         pid=${pid%/stat}
         echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"
     done
 }
 
-# Ends every process of process group $1: TERM, then KILL when some are still there after five
-# seconds. Returns at the latest ten seconds later, whatever is left (a process in the kernel's
-# uninterruptible sleep cannot be ended).
+# Ends every process of process group or session $1: TERM, then KILL when some are still there
+# after five seconds. Returns at the latest ten seconds later, whatever is left (a process in
+# the kernel's uninterruptible sleep cannot be ended).
 end_group() {
-    local signal _
+    local signal members _
     for signal in TERM KILL; do
-        [ -n "$(members_of "$1")" ] || return 0
-        kill -s "$signal" -- "-$1" 2>/dev/null || true
+        members=$(members_of "$1" | cut -d ' ' -f 1)
+        [ -n "$members" ] || return 0
+        # shellcheck disable=SC2086
+        kill -s "$signal" -- "-$1" $members 2>/dev/null || true
         for _ in $(seq 50); do
             [ -n "$(members_of "$1")" ] || return 0
             sleep 0.1

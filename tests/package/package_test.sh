@@ -51,7 +51,11 @@ check() { # check NAME LOG COMMAND...: passes when the command succeeds; LOG hol
     if "$@"; then pass "$name"; else fail "$name (see $log)"; fi
 }
 seconds_since() { echo $(($(date +%s) - $1)); }
-summary() { echo "package: $passed passed, $failed failed"; }
+summarized=
+summary() {
+    echo "package: $passed passed, $failed failed"
+    summarized=1
+}
 abort() {
     summary
     exit 1
@@ -66,6 +70,17 @@ start_job() {
     job=$!
     jobs+=("$job")
     echo "$job" >>"$jobs_file"
+}
+# run_job LOG LIMIT COMMAND...: runs the command as a job (as start_job does) and waits for it at
+# most LIMIT seconds; its status, or 124 when it was still running then (and is ended). A signal
+# to the script ends the job at once, where a command in the foreground would first finish.
+run_job() {
+    local log=$1 limit=$2 status=0
+    shift 2
+    start_job "$log" "$@"
+    wait_child "$job" "$limit" || status=$?
+    end_jobs "$job"
+    return "$status"
 }
 # Ends the jobs given (all when none is given), and forgets them.
 end_jobs() {
@@ -90,7 +105,15 @@ unmount_all() {
     mounts=()
 }
 cleanup() {
+    local status=$?
     trap '' INT TERM HUP
+    # Stopped, or ended by a command that failed: the summary still comes, with that failure.
+    if [ -z "$summarized" ]; then
+        echo "FAIL  the test ran to its end (it ended with status $status${error_line:+ after a \
+failed command at line $error_line of $0}; see the lines above)"
+        failed=$((failed + 1))
+        summary
+    fi
     [ ${#jobs[@]} -eq 0 ] || end_jobs
     unmount_all
     # Never delete through a mount that is still there (it would reach the host's files).
@@ -99,12 +122,15 @@ cleanup() {
     fi
     rm -f "$jobs_file"
 }
+error_line=
+trap 'error_line=$LINENO' ERR
 trap cleanup EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-in_root() { chroot "$chroot_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive "$@"; }
+in_root=(chroot "$chroot_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
+    DEBIAN_FRONTEND=noninteractive)
+in_root() { "${in_root[@]}" "$@"; }
 bind() {
     mkdir -p "$2"
     mount --bind "$1" "$2"
@@ -138,7 +164,7 @@ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./out -cf - . |
     tar -C "$work/src" -xf -
 build=$work/src/build-package
 start=$(date +%s)
-if "$work/src/scripts/package" "$build" </dev/null >"$work/package.log" 2>&1; then
+if run_job "$work/package.log" 1200 "$work/src/scripts/package" "$build"; then
     pass "scripts/package builds the package in a copy of the working tree ($(seconds_since "$start") s)"
 else
     fail "scripts/package builds the package in a copy of the working tree (see $work/package.log)"
@@ -242,8 +268,8 @@ mounts+=("$chroot_dir/proc")
 start=$(date +%s)
 name=$(basename "$deb")
 # Without the recommended packages: what it depends on must be enough.
-if in_root sh -c "apt-get update -q && apt-get install -y -q --no-install-recommends /tmp/$name" \
-    </dev/null >"$work/install.log" 2>&1; then
+if run_job "$work/install.log" 900 "${in_root[@]}" sh -c \
+    "apt-get update -q && apt-get install -y -q --no-install-recommends /tmp/$name"; then
     pass "apt-get install ./$name installs it and its dependencies in a fresh $suite \
 ($(seconds_since "$start") s)"
 else
@@ -262,8 +288,8 @@ check "the Japanese fonts are there" "$work/install.log" grep -q IPAGothic <<<"$
 # The JACK server runs in the root too, so that it and the program share the root's own
 # /dev/shm (where JACK keeps its sockets and tables) and meet none of the other JACK servers on
 # this machine. It comes after the checks above, which hold for the package's dependencies alone.
-if in_root apt-get install -y -q --no-install-recommends jackd2 </dev/null \
-    >"$work/jackd-install.log" 2>&1; then
+if run_job "$work/jackd-install.log" 600 "${in_root[@]}" apt-get install -y -q --no-install-recommends \
+    jackd2; then
     pass "apt-get installs a JACK server beside it"
 else
     fail "apt-get installs a JACK server beside it (see $work/jackd-install.log)"
