@@ -104,6 +104,13 @@ unmount_all() {
     done
     mounts=()
 }
+# Unmounts whatever is mounted under a folder (debootstrap, stopped, leaves its /proc and /sys).
+unmount_under() {
+    local mount
+    for mount in $(awk -v d="$1" 'index($2, d "/") == 1 { print $2 }' /proc/mounts | sort -r); do
+        umount "$mount" 2>/dev/null || umount --lazy "$mount" 2>/dev/null || true
+    done
+}
 cleanup() {
     local status=$?
     trap '' INT TERM HUP
@@ -116,6 +123,7 @@ failed command at line $error_line of $0}; see the lines above)"
     fi
     [ ${#jobs[@]} -eq 0 ] || end_jobs
     unmount_all
+    unmount_under "$work/base"
     # Never delete through a mount that is still there (it would reach the host's files).
     if [ -d "$chroot_dir" ] && [ "$(mounted_under "$chroot_dir")" -eq 0 ]; then
         rm -rf --one-file-system "$chroot_dir"
@@ -146,6 +154,7 @@ rm -rf --one-file-system "$chroot_dir"
 [ "$(mounted_under "$chroot_dir")" -eq 0 ] || { echo "mounts left under $chroot_dir"; exit 1; }
 debootstrap_job=
 if [ -z "$(find "$base_tar" -mtime -7 2>/dev/null)" ]; then
+    unmount_under "$work/base"
     rm -rf --one-file-system "$base_tar" "$work/base"
     debootstrap_start=$(date +%s)
     start_job "$work/debootstrap.log" sh -c 'debootstrap --variant=minbase "$@" &&
