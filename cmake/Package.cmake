@@ -39,12 +39,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "timgm6mb-soundfont | fluid-soundfont-gm | sf2-soundfont-gm, fonts-ipafont-gothic")
-# Qt's own translations, so that Qt's dialogs (save, folder, colour) and buttons speak the
-# program's language; without them they are in English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's platform plugin for Wayland desktops, so that the program runs there as a Wayland client
+# (without it Qt falls back to XWayland); Qt's own translations, so that Qt's dialogs (save,
+# folder, colour) and buttons speak the program's language (without them they are in English).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 
 set(CPACK_PLINKOR_COPYRIGHT ${PROJECT_SOURCE_DIR}/packaging/copyright)
-set(CPACK_PLINKOR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PLINKOR_RELEASE_DATE ${PLINKOR_RELEASE_DATE})
 set(CPACK_PLINKOR_STRIP ${CMAKE_STRIP})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStage.cmake)
 

@@ -2,7 +2,7 @@
 # package beyond the installed files. The programs are stripped as Debian strips them (the
 # debugging symbols, and the notes and comments only the build needs), the manual pages are
 # compressed, and the documentation folder gets the copyright file and a changelog of the
-# packaged version, dated by the last commit so that the same sources give the same package.
+# packaged version.
 set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${stage}/share/doc/${CPACK_PACKAGE_NAME})
 
@@ -27,12 +27,9 @@ endforeach()
 file(MAKE_DIRECTORY ${doc})
 file(COPY_FILE ${CPACK_PLINKOR_COPYRIGHT} ${doc}/copyright)
 
-execute_process(
-    COMMAND git -C ${CPACK_PLINKOR_SOURCE_DIR} log -1 --format=%aD
-    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR date STREQUAL "")
-    execute_process(COMMAND date -R OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE)
-endif()
+# Dated by the release date (at noon UTC), so that the same sources give the same package.
+execute_process(COMMAND date -u -R -d "${CPACK_PLINKOR_RELEASE_DATE} 12:00"
+                OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(WRITE ${doc}/changelog
      "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium\n\n"
      "  * Release ${CPACK_PACKAGE_VERSION}.\n\n"
