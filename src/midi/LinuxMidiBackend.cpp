@@ -34,6 +34,7 @@ public:
     }
     virtual int DropScheduled() { return 0; }
     virtual std::chrono::nanoseconds Lead() const { return {}; }
+    virtual int PrepareProgram(int /*channel*/, int /*program*/, int /*bankMsb*/) { return 0; }
 
 protected:
     virtual int Deliver(std::uint32_t message) = 0;
@@ -59,6 +60,10 @@ public:
 
     int DropScheduled() override { return m_synth->DropScheduled(); }
     std::chrono::nanoseconds Lead() const override { return CFluidSynth::ScheduleLead(); }
+    int PrepareProgram(int channel, int program, int bankMsb) override
+    {
+        return m_synth->PrepareProgram(channel, program, bankMsb);
+    }
 
 protected:
     int Deliver(std::uint32_t message) override { return m_synth->Send(message); }
@@ -282,4 +287,10 @@ std::chrono::nanoseconds CLinuxMidiBackend::ScheduleLead(MidiHandle handle)
 {
     CMidiDevice* device = Find(handle);
     return device ? device->Lead() : std::chrono::nanoseconds{};
+}
+
+int CLinuxMidiBackend::PrepareProgram(MidiHandle handle, int channel, int program, int bankMsb)
+{
+    CMidiDevice* device = Find(handle);
+    return device ? device->PrepareProgram(channel, program, bankMsb) : 1;
 }

@@ -39,6 +39,7 @@ public:
                    std::chrono::steady_clock::time_point due) override;
     int DropScheduled(MidiHandle handle) override;
     std::chrono::nanoseconds ScheduleLead(MidiHandle handle) override;
+    int PrepareProgram(MidiHandle handle, int channel, int program, int bankMsb) override;
 
     const std::string& SoundFontPath() const { return m_soundFont; }
 
