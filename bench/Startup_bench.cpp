@@ -5,7 +5,7 @@
 //   Qt and fonts      the application object, its style and font set-up
 //   port enumeration  the MIDI back end: the ALSA sequencer and JACK port lists
 //   SoundFont load    the synthesizer and its General MIDI SoundFont
-//   audio drivers     the audio-driver attempts until one plays
+//   the synth opened  the synth through the back end: its SoundFont and its audio output
 //   window building   the main window built, started and shown until it is exposed
 // Both figures are read against the floor: a program of the benchmark's (startup_floor.cpp)
 // that does, in the same order, only what the program's libraries must do before a window can
@@ -130,13 +130,15 @@ std::map<std::string, double> TimeSteps()
             step("ports", start);
 
             start = Clock::now();
-            CFluidSynth synth;
-            const bool loaded = synth.Load(backend.SoundFontPath());
+            {
+                CFluidSynth synth;
+                synth.Load(backend.SoundFontPath());
+            }
             step("soundfont", start);
             start = Clock::now();
-            const bool playing = loaded && synth.StartAudio();
+            MidiHandle synth = 0;
+            if (backend.Open(-1, &synth) != 0) report += "failed 1\n";
             step("audio", start);
-            if (!playing) report += "failed 1\n";
 
             start = Clock::now();
             CRecordingMidiBackend quiet;
@@ -240,7 +242,7 @@ int main(int argc, char** argv)
     std::printf("where the time goes, each step timed in a fresh process:\n");
     const std::pair<const char*, const char*> labels[] = {
         {"qt", "  Qt and fonts"},          {"ports", "  port enumeration"},
-        {"soundfont", "  SoundFont load"}, {"audio", "  audio-driver attempts"},
+        {"soundfont", "  SoundFont load"}, {"audio", "  the synth opened (SoundFont, audio out)"},
         {"window", "  window building"},
     };
     for (const auto& [key, label] : labels)

@@ -112,8 +112,8 @@ TEST_F(JackBackendTest, TheMapperPlaysTheBuiltInSynthThroughJack)
 }
 
 // Start-up lists the devices and opens one at once; the program's JACK client from the list
-// stays until then, so that the synth's JACK client need not map the server's memory again,
-// and no longer: once the device is open, whichever it is, only what that device needs is left.
+// stays until then, and a JACK device (the synth through JACK, a port) goes on with it; once the
+// device is open only what that device needs is left, and it goes with the device.
 TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
 {
     constexpr const char* kOwnPort = "Plinkor:out";
@@ -124,11 +124,11 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         out.ListDevices();
         EXPECT_TRUE(JackServerHasPort(kOwnPort)) << "listed, not yet opened";
         ASSERT_EQ(out.Open(0), 1);
-        EXPECT_FALSE(JackServerHasPort(kOwnPort))
-            << "the synth is open; the listing client is gone";
-        EXPECT_TRUE(JackServerHasPort("fluidsynth:left")) << "the synth plays through JACK";
+        EXPECT_TRUE(JackServerHasPort("Plinkor:left")) << "the synth plays through the client";
+        EXPECT_EQ(ProgramJackClients(), std::vector<std::string>{"Plinkor"});
         EXPECT_EQ(out.NoteOn(60, 100, 1), 0);
         out.Close();
+        EXPECT_FALSE(JackServerHasPort(kOwnPort)) << "the client goes with the synth";
     }
     {
         // A JACK port as the device keeps the client, and it goes with the port.

@@ -1,36 +1,165 @@
-// The built-in synthesizer playing through JACK, against a real server on the dummy driver:
-// its outputs are connected to the server's playback ports at once, so a JACK user hears it.
-#include "midi/FluidSynth.h"
+// The built-in synthesizer playing through JACK, against a real server on the dummy driver: it
+// plays through the program's one client, "Plinkor", whose audio ports are connected to the
+// server's playback ports at once, so a JACK user hears it; and what it renders there places
+// each scheduled note on its frame, as the client's MIDI port does.
+#include "midi/LinuxMidiBackend.h"
+#include "midi/MidiOut.h"
+#include "midi/ShortMessage.h"
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
+#include "support/MessageRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <set>
 #include <string>
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
-TEST(SynthThroughJack, ItsOutputsAreConnectedToThePlaybackPorts)
+namespace {
+
+// A JACK client of the test's own with one audio input: it keeps what reaches it, with the
+// absolute frame of the first sample kept.
+class CCapture {
+public:
+    static constexpr const char* kPortName = "plinkor_capture:in";
+
+    explicit CCapture(std::size_t frames) : m_samples(frames) {}
+    ~CCapture()
+    {
+        if (m_client) jack_client_close(m_client);
+    }
+    bool Start()
+    {
+        m_client = jack_client_open("plinkor_capture", JackNoStartServer, nullptr);
+        if (!m_client) return false;
+        m_port = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        return m_port && jack_set_process_callback(m_client, &CCapture::Process, this) == 0 &&
+               jack_activate(m_client) == 0;
+    }
+    jack_client_t* Client() const { return m_client; }
+    // Samples kept so far, the first on frame FirstFrame().
+    std::size_t Kept() const { return m_kept.load(std::memory_order_acquire); }
+    long long FirstFrame() const { return m_first; }
+    float Sample(std::size_t i) const { return m_samples[i]; }
+
+private:
+    // Each cycle's samples where its frames put them: a cycle the server skipped leaves
+    // silence, not a shift.
+    static int Process(jack_nframes_t frames, void* data)
+    {
+        auto* self = static_cast<CCapture*>(data);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(self->m_port, frames));
+        const jack_nframes_t now = jack_last_frame_time(self->m_client);
+        if (!self->m_started) {
+            self->m_first = now;
+            self->m_started = true;
+        }
+        const std::size_t at = static_cast<jack_nframes_t>(now - self->m_first);
+        std::size_t kept = self->m_kept.load(std::memory_order_relaxed);
+        for (jack_nframes_t i = 0; i < frames && at + i < self->m_samples.size(); ++i) {
+            self->m_samples[at + i] = in[i];
+            kept = at + i + 1;
+        }
+        self->m_kept.store(kept, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_port = nullptr;
+    std::vector<float> m_samples;
+    std::atomic<std::size_t> m_kept{0};
+    jack_nframes_t m_first = 0;
+    bool m_started = false;
+};
+
+// The clients that have ports in the graph.
+std::set<std::string> ClientsInGraph()
+{
+    std::set<std::string> clients;
+    for (const auto& [port, connected] : JackConnections())
+        clients.insert(port.substr(0, port.find(':')));
+    return clients;
+}
+
+} // namespace
+
+TEST(SynthThroughJack, PlaysThroughTheProgramsOneClientIntoThePlaybackPortsEachNoteOnItsFrame)
 {
     CJackServer server;
     ASSERT_TRUE(server.Start()) << server.Failure();
-    // No PulseAudio server, so that the synth comes to JACK on a machine that has one.
-    setenv("PULSE_SERVER", ("unix:/nonexistent/plinkor-" + std::to_string(getpid())).c_str(), 1);
+    CMessageRecorder messages;
     {
-        CFluidSynth synth;
-        ASSERT_TRUE(synth.Load(CFluidSynth::FindSoundFont(CFluidSynth::DefaultSoundFontPaths())));
-        ASSERT_TRUE(synth.StartAudio());
-        if (synth.AudioDriverName() != "jack")
-            GTEST_SKIP() << "this machine has a sound card: " << synth.AudioDriverName();
+        CLinuxMidiBackend backend;
+        CMidiOut out(backend);
+        ASSERT_EQ(out.CountDevices(), 1);
+        out.ListDevices();
+        ASSERT_EQ(out.Open(0), 1) << "the mapper: the built-in synth";
+        EXPECT_THAT(messages.Texts(), IsEmpty());
 
-        const auto connections = JackConnections();
-        ASSERT_TRUE(connections.count("fluidsynth:left")) << "no synth ports in the JACK graph";
-        EXPECT_THAT(connections.at("fluidsynth:left"), ElementsAre("system:playback_1"));
-        EXPECT_THAT(connections.at("fluidsynth:right"), ElementsAre("system:playback_2"));
+        EXPECT_EQ(ClientsInGraph(), (std::set<std::string>{"Plinkor", "system"}))
+            << "one client of the program, no second one for the synth";
+        auto connections = JackConnections();
+        EXPECT_THAT(connections["Plinkor:left"], ElementsAre("system:playback_1"));
+        EXPECT_THAT(connections["Plinkor:right"], ElementsAre("system:playback_2"));
+
+        constexpr int kRate = 48000;
+        CCapture capture(static_cast<std::size_t>(kRate) * 6);
+        ASSERT_TRUE(capture.Start());
+        ASSERT_EQ(jack_connect(capture.Client(), "Plinkor:left", CCapture::kPortName), 0);
+
+        // Short clicks of the metronome's drum, dry, 0.7 s apart: each must start on
+        // the frame its instant gives, within one block of the synth (64 frames) and the
+        // sample's own first frames.
+        out.SendShort(PackShortMessage(0xB9, 91, 0)); // no reverb
+        out.SendShort(PackShortMessage(0xB9, 93, 0)); // no chorus
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        std::vector<double> dueFrames;
+        for (int i = 0; i < 4; ++i) {
+            // Microsecond offsets that fall anywhere in a period, not on a cycle's start.
+            const auto due = start + std::chrono::microseconds(700'000 * i + 1'337 * i);
+            dueFrames.push_back(jack_time_to_frames(
+                capture.Client(), static_cast<jack_time_t>(std::llround(JackUs(due)))));
+            EXPECT_EQ(out.SendShortAt(PackShortMessage(0x99, 31, 127), due), 0);
+            EXPECT_EQ(out.SendShortAt(PackShortMessage(0x89, 31, 0),
+                                      due + std::chrono::milliseconds(30)),
+                      0);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const long long last = static_cast<long long>(dueFrames.back()) + kRate / 4;
+        while (static_cast<long long>(capture.Kept()) + capture.FirstFrame() < last &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GE(static_cast<long long>(capture.Kept()) + capture.FirstFrame(), last);
+
+        for (std::size_t n = 0; n < dueFrames.size(); ++n) {
+            SCOPED_TRACE(n);
+            // Quiet for the period before the note, then sound.
+            const long long from =
+                static_cast<long long>(dueFrames[n]) - 256 - capture.FirstFrame();
+            ASSERT_GE(from, 0);
+            long long onset = -1;
+            for (std::size_t i = static_cast<std::size_t>(from); i < capture.Kept(); ++i)
+                if (std::fabs(capture.Sample(i)) > 1e-4f) {
+                    onset = static_cast<long long>(i) + capture.FirstFrame();
+                    break;
+                }
+            ASSERT_GE(onset, 0) << "the note was heard";
+            EXPECT_GE(onset, static_cast<long long>(dueFrames[n]) - 1);
+            EXPECT_LT(onset, static_cast<long long>(dueFrames[n]) + 64 + 32);
+        }
+        out.Close();
     }
-    unsetenv("PULSE_SERVER");
+    EXPECT_FALSE(JackServerHasPort("Plinkor:left")) << "the ports go with the device";
     server.Stop();
 }

@@ -62,7 +62,7 @@ std::string CFluidSynth::FindSoundFont(const std::vector<std::string>& paths)
 const std::vector<CFluidSynth::AudioDriver>& CFluidSynth::AudioDrivers()
 {
     static const std::vector<AudioDriver> drivers = {
-        {"pulseaudio", "PulseAudio"}, {"alsa", "ALSA"}, {"jack", "JACK"}, {"sdl2", "SDL2"}};
+        {"jack", "JACK"}, {"pulseaudio", "PulseAudio"}, {"alsa", "ALSA"}, {"sdl2", "SDL2"}};
     return drivers;
 }
 
@@ -89,8 +89,6 @@ bool CFluidSynth::Load(const std::string& soundFontPath)
     fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
     // The rendering is the synth's only caller (see Send): FluidSynth need not lock.
     fluid_settings_setint(m_settings, "synth.threadsafe-api", 0);
-    // A JACK user hears the synth at once, as through any other driver.
-    fluid_settings_setint(m_settings, "audio.jack.autoconnect", 1);
     m_synth = new_fluid_synth(m_settings);
     if (!m_synth) return false;
     m_soundFontId = fluid_synth_sfload(m_synth, soundFontPath.c_str(), 1);
@@ -157,10 +155,9 @@ bool CFluidSynth::StartAudio()
 {
     if (!m_synth) return false;
     if (m_driver) return true;
-    // The JACK driver would otherwise try for seconds to start a server of its own.
-    setenv("JACK_NO_START_SERVER", "1", 0);
     CQuietFluidLog quiet;
     for (const AudioDriver& driver : AudioDrivers()) {
+        if (std::string(driver.name) == "jack") continue; // the program's own client plays it
         if (fluid_settings_setstr(m_settings, "audio.driver", driver.name) != FLUID_OK) continue;
         m_driver = new_fluid_audio_driver2(m_settings, &CFluidSynth::AudioCallback, this);
         if (m_driver) {
@@ -225,6 +222,24 @@ int CFluidSynth::SendAt(std::uint32_t message, std::chrono::steady_clock::time_p
 {
     if (!m_synth || !Prepare(message)) return 1;
     return m_schedule->Push(message, due) ? 0 : 1;
+}
+
+int CFluidSynth::SendOnTimeline(std::uint32_t message, std::int64_t due)
+{
+    if (!m_synth || !Prepare(message)) return 1;
+    return m_schedule->PushOnTimeline(message, due) ? 0 : 1;
+}
+
+void CFluidSynth::RenderCycle(float* left, float* right, int frames, OffsetOf offsetOf,
+                              const void* context)
+{
+    if (!m_synth) return;
+    m_schedule->ProcessCycle(
+        frames, [offsetOf, context](std::int64_t due) { return offsetOf(context, due); },
+        [this, left, right](int offset, int count) {
+            fluid_synth_write_float(m_synth, count, left + offset, 0, 1, right + offset, 0, 1);
+        },
+        [this](std::uint32_t message) { return Apply(message); });
 }
 
 int CFluidSynth::DropScheduled()

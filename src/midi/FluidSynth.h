@@ -44,15 +44,17 @@ public:
 
     // Creates the synth and loads the SoundFont. False when either fails.
     bool Load(const std::string& soundFontPath);
-    // The audio drivers StartAudio tries, in order: FluidSynth's name and the name a player
-    // knows it by.
+    // The audio outputs the synth is tried on, in order: FluidSynth's name and the name a
+    // player knows it by. JACK, when a server runs, through the program's own JACK client;
+    // the others through FluidSynth's drivers (StartAudio).
     struct AudioDriver {
         const char* name;
         const char* label;
     };
     static const std::vector<AudioDriver>& AudioDrivers();
-    // Starts sound through the first audio driver that opens. False when none does. Through
-    // JACK, the synth's outputs are connected to the server's playback ports.
+    // Starts sound through the first of FluidSynth's audio drivers that opens. False when none
+    // does. JACK is not among them: through JACK the synth renders in the program's own client
+    // (RenderCycle).
     bool StartAudio();
     // The name of the audio driver that plays, or "" before StartAudio succeeded.
     const std::string& AudioDriverName() const { return m_driverName; }
@@ -77,6 +79,13 @@ public:
     // Renders frames of stereo audio, interleaved left and right, playing what was scheduled
     // for those samples on its own sample.
     void Render(float* interleaved, int frames);
+    // Rendering in another program's cycle (a JACK client's), into two buffers: a message sent
+    // with SendOnTimeline is due at an instant of that program's clock, and offsetOf(context,
+    // due) gives the frame of the cycle it falls on.
+    int SendOnTimeline(std::uint32_t message, std::int64_t due);
+    using OffsetOf = std::int64_t (*)(const void* context, std::int64_t due);
+    void RenderCycle(float* left, float* right, int frames, OffsetOf offsetOf,
+                     const void* context);
     // Offline rendering: the instant on the steady clock of the next sample Render makes.
     void SetInstantOfNextSample(std::chrono::steady_clock::time_point instant);
 

@@ -39,6 +39,11 @@ bool CSynthSchedule::Push(std::uint32_t message)
     return Queue(Event{0, message, Event::kNow});
 }
 
+bool CSynthSchedule::PushOnTimeline(std::uint32_t message, std::int64_t due)
+{
+    return Queue(Event{due, message, Event::kScheduled});
+}
+
 bool CSynthSchedule::Drop()
 {
     return Queue(Event{0, 0, Event::kDrop});

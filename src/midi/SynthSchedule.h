@@ -15,6 +15,8 @@
 // Instants map to samples through the rendering itself: sample 0 is rendered at some instant,
 // and sample n is due n / rate later. With an audio driver that instant is found from the times
 // its callbacks come (the earliest of them over the last second or so); offline, it is set.
+// Rendered inside another program's cycle (a JACK client's), the instants are that program's
+// own (PushOnTimeline) and it places them in each cycle (ProcessCycle).
 class CSynthSchedule {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -27,6 +29,8 @@ public:
     bool Push(std::uint32_t message, TimePoint due);
     bool Push(std::uint32_t message);
     bool Drop();
+    // A message due at an instant of the timeline ProcessCycle's caller places.
+    bool PushOnTimeline(std::uint32_t message, std::int64_t due);
 
     // The rendering side, offline: the instant of the next sample to render.
     void SetInstantOfNextSample(TimePoint instant);
@@ -37,10 +41,14 @@ public:
     // after it, for the next rendering.
     template <typename Render, typename Apply>
     void Process(int frames, const TimePoint* now, Render&& render, Apply&& apply);
+    // The same in a cycle whose caller places each instant pushed with PushOnTimeline:
+    // offsetOf(due) is the frame of the cycle on which it falls (negative when it is late).
+    template <typename OffsetOf, typename Render, typename Apply>
+    void ProcessCycle(int frames, OffsetOf&& offsetOf, Render&& render, Apply&& apply);
 
 private:
     struct Event {
-        std::int64_t dueNs = 0; // on the steady clock
+        std::int64_t dueNs = 0; // on the steady clock, or on the caller's timeline
         std::uint32_t message = 0;
         enum Kind : std::uint8_t { kScheduled, kNow, kDrop } kind = kScheduled;
     };
@@ -75,13 +83,20 @@ template <typename Render, typename Apply>
 void CSynthSchedule::Process(int frames, const TimePoint* now, Render&& render, Apply&& apply)
 {
     if (now) FollowCallback(*now);
+    ProcessCycle(
+        frames, [this](std::int64_t dueNs) { return SampleOf(dueNs) - m_rendered; }, render,
+        apply);
+}
+
+template <typename OffsetOf, typename Render, typename Apply>
+void CSynthSchedule::ProcessCycle(int frames, OffsetOf&& offsetOf, Render&& render, Apply&& apply)
+{
     TakeQueued();
     int done = 0;
     std::size_t applied = 0;
     while (applied < m_pendingCount) {
         const Event& event = m_pending[applied];
-        const std::int64_t at =
-            event.kind == Event::kNow ? 0 : SampleOf(event.dueNs) - m_rendered;
+        const std::int64_t at = event.kind == Event::kNow ? 0 : offsetOf(event.dueNs);
         if (at >= frames) break;
         if (at > done) {
             render(done, static_cast<int>(at) - done);
