@@ -14,6 +14,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -28,12 +29,12 @@ using ::testing::IsEmpty;
 namespace {
 
 // A JACK client of the test's own with one audio input: it keeps what reaches it, with the
-// absolute frame of the first sample kept.
+// absolute frame of the first sample kept, and each cycle's place on JACK's clock.
 class CCapture {
 public:
     static constexpr const char* kPortName = "plinkor_capture:in";
 
-    explicit CCapture(std::size_t frames) : m_samples(frames) {}
+    explicit CCapture(std::size_t frames) : m_samples(frames), m_cycles(frames / 64) {}
     ~CCapture()
     {
         if (m_client) jack_client_close(m_client);
@@ -51,6 +52,22 @@ public:
     std::size_t Kept() const { return m_kept.load(std::memory_order_acquire); }
     long long FirstFrame() const { return m_first; }
     float Sample(std::size_t i) const { return m_samples[i]; }
+    // The frame an instant of JACK's clock fell on, as a client placed it in the cycle it fell
+    // in (JACK's clock and its frames need not keep step: the dummy driver on a loaded machine
+    // slips); -1 when no cycle kept holds it.
+    long long FrameOf(double jackUs) const
+    {
+        const std::size_t cycles = m_cycleCount.load(std::memory_order_acquire);
+        for (std::size_t c = 0; c < cycles; ++c) {
+            const Cycle& cycle = m_cycles[c];
+            if (jackUs >= static_cast<double>(cycle.nextUs)) continue;
+            const double frames = static_cast<double>(cycle.frames);
+            const double at = (jackUs - static_cast<double>(cycle.us)) * frames /
+                              static_cast<double>(cycle.nextUs - cycle.us);
+            return cycle.start + std::llround(std::max(0.0, at));
+        }
+        return -1;
+    }
 
 private:
     // Each cycle's samples where its frames put them: a cycle the server skipped leaves
@@ -60,6 +77,15 @@ private:
         auto* self = static_cast<CCapture*>(data);
         const auto* in = static_cast<const float*>(jack_port_get_buffer(self->m_port, frames));
         const jack_nframes_t now = jack_last_frame_time(self->m_client);
+        jack_nframes_t current = 0;
+        jack_time_t us = 0, nextUs = 0;
+        float period = 0;
+        const std::size_t cycle = self->m_cycleCount.load(std::memory_order_relaxed);
+        if (cycle < self->m_cycles.size() &&
+            jack_get_cycle_times(self->m_client, &current, &us, &nextUs, &period) == 0) {
+            self->m_cycles[cycle] = {static_cast<long long>(current), frames, us, nextUs};
+            self->m_cycleCount.store(cycle + 1, std::memory_order_release);
+        }
         if (!self->m_started) {
             self->m_first = now;
             self->m_started = true;
@@ -76,7 +102,15 @@ private:
 
     jack_client_t* m_client = nullptr;
     jack_port_t* m_port = nullptr;
+    struct Cycle {
+        long long start = 0;
+        jack_nframes_t frames = 0;
+        jack_time_t us = 0;
+        jack_time_t nextUs = 0;
+    };
     std::vector<float> m_samples;
+    std::vector<Cycle> m_cycles;
+    std::atomic<std::size_t> m_cycleCount{0};
     std::atomic<std::size_t> m_kept{0};
     jack_nframes_t m_first = 0;
     bool m_started = false;
@@ -124,29 +158,28 @@ TEST(SynthThroughJack, PlaysThroughTheProgramsOneClientIntoThePlaybackPortsEachN
         out.SendShort(PackShortMessage(0xB9, 93, 0)); // no chorus
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        std::vector<double> dueFrames;
+        std::vector<double> dueUs;
         for (int i = 0; i < 4; ++i) {
             // Microsecond offsets that fall anywhere in a period, not on a cycle's start.
             const auto due = start + std::chrono::microseconds(700'000 * i + 1'337 * i);
-            dueFrames.push_back(jack_time_to_frames(
-                capture.Client(), static_cast<jack_time_t>(std::llround(JackUs(due)))));
+            dueUs.push_back(JackUs(due));
             EXPECT_EQ(out.SendShortAt(PackShortMessage(0x99, 31, 127), due), 0);
             EXPECT_EQ(out.SendShortAt(PackShortMessage(0x89, 31, 0),
                                       due + std::chrono::milliseconds(30)),
                       0);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        const long long last = static_cast<long long>(dueFrames.back()) + kRate / 4;
-        while (static_cast<long long>(capture.Kept()) + capture.FirstFrame() < last &&
+        while (capture.FrameOf(dueUs.back() + 250'000) < 0 &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_GE(static_cast<long long>(capture.Kept()) + capture.FirstFrame(), last);
+        ASSERT_GE(capture.FrameOf(dueUs.back() + 250'000), 0) << "captured past the last note";
+        std::vector<long long> dueFrames;
+        for (double us : dueUs) dueFrames.push_back(capture.FrameOf(us));
 
         for (std::size_t n = 0; n < dueFrames.size(); ++n) {
             SCOPED_TRACE(n);
             // Quiet for the period before the note, then sound.
-            const long long from =
-                static_cast<long long>(dueFrames[n]) - 256 - capture.FirstFrame();
+            const long long from = dueFrames[n] - 256 - capture.FirstFrame();
             ASSERT_GE(from, 0);
             long long onset = -1;
             for (std::size_t i = static_cast<std::size_t>(from); i < capture.Kept(); ++i)
@@ -155,8 +188,8 @@ TEST(SynthThroughJack, PlaysThroughTheProgramsOneClientIntoThePlaybackPortsEachN
                     break;
                 }
             ASSERT_GE(onset, 0) << "the note was heard";
-            EXPECT_GE(onset, static_cast<long long>(dueFrames[n]) - 1);
-            EXPECT_LT(onset, static_cast<long long>(dueFrames[n]) + 64 + 32);
+            EXPECT_GE(onset, dueFrames[n] - 1);
+            EXPECT_LT(onset, dueFrames[n] + 64 + 32);
         }
         out.Close();
     }
