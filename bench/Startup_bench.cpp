@@ -68,7 +68,10 @@ double LaunchToMapped(Display* display, const char* program)
     }
     double mapped = -1;
     Window window = 0;
-    while (mapped < 0 && MillisecondsSince(start) < 10000) {
+    int status = 0;
+    bool ended = false;
+    while (mapped < 0 && MillisecondsSince(start) < 10000 &&
+           !(ended = waitpid(pid, &status, WNOHANG) == pid)) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -94,9 +97,23 @@ double LaunchToMapped(Display* display, const char* program)
         XSendEvent(display, window, False, NoEventMask, &close);
         XFlush(display);
     }
-    for (int i = 0; i < 500 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (kill(pid, 0) == 0) {
+    if (mapped < 0) {
+        // Why there was no window: the program ended first, or it still runs.
+        if (ended && WIFEXITED(status))
+            std::fprintf(stderr, "%s ended with status %d before a window\n", program,
+                         WEXITSTATUS(status));
+        else if (ended && WIFSIGNALED(status))
+            std::fprintf(stderr, "%s ended by signal %d before a window\n", program,
+                         WTERMSIG(status));
+        else
+            std::fprintf(stderr, "%s still runs without a window after 10 s\n", program);
+    }
+    for (int i = 0; !ended && i < 500; ++i) {
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        std::fprintf(stderr, "%s did not end when its window was closed\n", program);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
@@ -245,6 +262,20 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // And a session bus in it, as a desktop session has: without one, Qt's accessibility
+    // bridge would try to start a bus at the first text a window sets.
+    CChildProcess bus;
+    const std::string busPath = (runtime / "bus").string();
+    if (access("/usr/bin/dbus-daemon", X_OK) == 0 &&
+        bus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                   "--address=unix:path=" + busPath},
+                  {}, true)) {
+        for (int i = 0; i < 200 && access(busPath.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + busPath).c_str(), 1);
+    } else {
+        std::printf("note: no session bus (dbus-daemon is missing)\n");
+    }
     // A directory of its own: a settings file of the user's is neither read nor written.
     const auto dir =
         std::filesystem::temp_directory_path() / ("plinkor-startup-" + std::to_string(getpid()));
@@ -339,6 +370,7 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(dir);
     std::filesystem::remove_all(runtime);
     sink.Stop();
+    bus.Stop();
     jack.Stop();
     xvfb.Stop();
     return 0;

@@ -198,10 +198,31 @@ CLinuxMidiBackend::CLinuxMidiBackend(Options options) : m_options(std::move(opti
     if (m_options.jack) m_jack = std::make_unique<CJackMidiClient>();
 }
 
-CLinuxMidiBackend::~CLinuxMidiBackend() = default;
+CLinuxMidiBackend::~CLinuxMidiBackend()
+{
+    AwaitJackOpen();
+}
+
+void CLinuxMidiBackend::OpenJackAhead(bool synth)
+{
+    if (m_jackOpening.joinable()) return;
+    m_jackOpening = std::thread([this, synth] {
+        if (m_jack) m_jack->Open();
+        if (!synth) return;
+        m_synthAheadPath = CFluidSynth::FindSoundFont(m_options.soundFontPaths);
+        auto loaded = std::make_unique<CFluidSynth>();
+        if (loaded->Load(m_synthAheadPath)) m_synthAhead = std::move(loaded);
+    });
+}
+
+void CLinuxMidiBackend::AwaitJackOpen()
+{
+    if (m_jackOpening.joinable()) m_jackOpening.join();
+}
 
 void CLinuxMidiBackend::ListDevices()
 {
+    AwaitJackOpen();
     EndJackListing();
     m_devices.clear();
     m_soundFont = CFluidSynth::FindSoundFont(m_options.soundFontPaths);
@@ -241,6 +262,7 @@ std::string CLinuxMidiBackend::GetDevName(int id)
 
 int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
 {
+    AwaitJackOpen();
     const int result = OpenDevice(id, handle);
     EndJackListing();
     return result;
@@ -259,8 +281,13 @@ int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
     if (device.kind == Kind::Synth) {
         // A listing client whose server went away would keep libjack on that server.
         if (m_jackListing && !m_jack->IsUsable()) EndJackListing();
-        auto synth = std::make_unique<CFluidSynth>();
-        if (!synth->Load(m_soundFont)) return kOpenFailedSoundFont;
+        std::unique_ptr<CFluidSynth> synth;
+        if (m_synthAhead && m_synthAheadPath == m_soundFont) synth = std::move(m_synthAhead);
+        m_synthAhead.reset();
+        if (!synth) {
+            synth = std::make_unique<CFluidSynth>();
+            if (!synth->Load(m_soundFont)) return kOpenFailedSoundFont;
+        }
         if (m_jack && !JackDeviceOpen() && m_jack->Open()) {
             // A JACK server runs: the synth plays through the program's own client.
             auto device = std::make_unique<CJackSynthDevice>(std::move(synth), *m_jack);
