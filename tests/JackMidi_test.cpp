@@ -151,3 +151,38 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
     }
     EXPECT_FALSE(JackServerHasPort(kOwnPort));
 }
+
+// Start-up opens the JACK client (and, when the synth is to be opened, loads its SoundFont) on
+// a thread of its own while the window is built: the list and the open that follow wait for
+// it and go on as without it, whichever device is opened, and nothing is left behind.
+TEST_F(JackBackendTest, WhatIsOpenedAheadServesTheListAndTheDeviceOpenedAfter)
+{
+    CMessageRecorder messages;
+    for (const bool synth : {false, true}) {
+        SCOPED_TRACE(synth);
+        CLinuxMidiBackend backend;
+        backend.OpenJackAhead(synth);
+        CMidiOut out(backend);
+        ASSERT_EQ(out.CountDevices(), 1);
+        out.ListDevices();
+        const int position = synth ? 0 : CJackSink::PositionIn(out);
+        ASSERT_GE(position, 0);
+        ASSERT_EQ(out.Open(position), 1);
+        EXPECT_EQ(JackServerHasPort("Plinkor:left"), synth);
+        EXPECT_EQ(ProgramJackClients(), std::vector<std::string>{"Plinkor"});
+        EXPECT_EQ(out.NoteOn(61, 100, 1), 0);
+        if (!synth) {
+            std::string line;
+            ASSERT_TRUE(m_sink.Next(line));
+            EXPECT_EQ(line, "90 3d 64");
+        }
+        out.Close();
+    }
+    {
+        // Opened ahead and never used: it goes with the back end.
+        CLinuxMidiBackend backend;
+        backend.OpenJackAhead(true);
+    }
+    EXPECT_EQ(ProgramJackClients(), std::vector<std::string>{});
+    EXPECT_THAT(messages.Texts(), IsEmpty());
+}

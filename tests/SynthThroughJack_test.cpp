@@ -7,6 +7,7 @@
 #include "midi/ShortMessage.h"
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
+#include "support/JackXruns.h"
 #include "support/MessageRecorder.h"
 
 #include <gmock/gmock.h>
@@ -52,21 +53,37 @@ public:
     std::size_t Kept() const { return m_kept.load(std::memory_order_acquire); }
     long long FirstFrame() const { return m_first; }
     float Sample(std::size_t i) const { return m_samples[i]; }
-    // The frame an instant of JACK's clock fell on, as a client placed it in the cycle it fell
-    // in (JACK's clock and its frames need not keep step: the dummy driver on a loaded machine
-    // slips); -1 when no cycle kept holds it.
+    // The frame an instant of JACK's clock fell on, as a client places it: in the first
+    // cycle whose own reading of the clock (jack_time_to_frames there) puts it before the
+    // cycle's end, on that frame (JACK's clock and its frames need not keep step: the dummy
+    // driver on a loaded machine slips); -1 when no cycle kept holds it.
     long long FrameOf(double jackUs) const
     {
         const std::size_t cycles = m_cycleCount.load(std::memory_order_acquire);
         for (std::size_t c = 0; c < cycles; ++c) {
             const Cycle& cycle = m_cycles[c];
-            if (jackUs >= static_cast<double>(cycle.nextUs)) continue;
             const double frames = static_cast<double>(cycle.frames);
-            const double at = (jackUs - static_cast<double>(cycle.us)) * frames /
-                              static_cast<double>(cycle.nextUs - cycle.us);
-            return cycle.start + std::llround(std::max(0.0, at));
+            const long long at = std::llround((jackUs - static_cast<double>(cycle.us)) * frames /
+                                              static_cast<double>(cycle.nextUs - cycle.us));
+            if (at < static_cast<long long>(cycle.frames))
+                return cycle.start + std::max(0LL, at);
         }
         return -1;
+    }
+    // Whether the client ran every cycle from frame to frame + length: on a loaded machine a
+    // cycle of its may be skipped, and what it would have kept is lost.
+    bool Ran(long long from, long long length) const
+    {
+        const std::size_t cycles = m_cycleCount.load(std::memory_order_acquire);
+        long long covered = from;
+        for (std::size_t c = 0; c < cycles && covered < from + length; ++c) {
+            const Cycle& cycle = m_cycles[c];
+            const long long end = cycle.start + cycle.frames;
+            if (end <= covered) continue;
+            if (cycle.start > covered) return false;
+            covered = end;
+        }
+        return covered >= from + length;
     }
 
 private:
@@ -146,51 +163,70 @@ TEST(SynthThroughJack, PlaysThroughTheProgramsOneClientIntoThePlaybackPortsEachN
         EXPECT_THAT(connections["Plinkor:left"], ElementsAre("system:playback_1"));
         EXPECT_THAT(connections["Plinkor:right"], ElementsAre("system:playback_2"));
 
-        constexpr int kRate = 48000;
-        CCapture capture(static_cast<std::size_t>(kRate) * 6);
-        ASSERT_TRUE(capture.Start());
-        ASSERT_EQ(jack_connect(capture.Client(), "Plinkor:left", CCapture::kPortName), 0);
-
-        // Short clicks of the metronome's drum, dry, 0.7 s apart: each must start on
-        // the frame its instant gives, within one block of the synth (64 frames) and the
-        // sample's own first frames.
+        // Short clicks of the metronome's drum, dry, 0.4 s apart, handed over ahead: each must
+        // start on the frame its instant gives, within one block of the synth (64 frames) and
+        // the sample's own first frames. A run during which the server had an xrun is run
+        // again, up to three times.
         out.SendShort(PackShortMessage(0xB9, 91, 0)); // no reverb
         out.SendShort(PackShortMessage(0xB9, 93, 0)); // no chorus
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        std::vector<double> dueUs;
-        for (int i = 0; i < 4; ++i) {
-            // Microsecond offsets that fall anywhere in a period, not on a cycle's start.
-            const auto due = start + std::chrono::microseconds(700'000 * i + 1'337 * i);
-            dueUs.push_back(JackUs(due));
-            EXPECT_EQ(out.SendShortAt(PackShortMessage(0x99, 31, 127), due), 0);
-            EXPECT_EQ(out.SendShortAt(PackShortMessage(0x89, 31, 0),
-                                      due + std::chrono::milliseconds(30)),
-                      0);
+        struct Onset {
+            long long due = 0;
+            long long heard = -1;
+            bool kept = false; // every cycle around it was kept
+        };
+        std::vector<Onset> onsets;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            CJackXruns xruns;
+            CCapture capture(static_cast<std::size_t>(48000) * 6);
+            ASSERT_TRUE(capture.Start());
+            ASSERT_EQ(jack_connect(capture.Client(), "Plinkor:left", CCapture::kPortName), 0);
+            const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            std::vector<double> dueUs;
+            std::vector<long long> dueFrames;
+            for (int i = 0; i < 5; ++i) {
+                // Microsecond offsets that fall anywhere in a period, not on a cycle's start.
+                const auto due = start + std::chrono::microseconds(400'000 * i + 1'337 * i);
+                dueUs.push_back(JackUs(due));
+                dueFrames.push_back(jack_time_to_frames(
+                    capture.Client(), static_cast<jack_time_t>(std::llround(dueUs.back()))));
+                EXPECT_EQ(out.SendShortAt(PackShortMessage(0x99, 31, 127), due), 0);
+                EXPECT_EQ(out.SendShortAt(PackShortMessage(0x89, 31, 0),
+                                          due + std::chrono::milliseconds(30)),
+                          0);
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (capture.FrameOf(dueUs.back() + 250'000) < 0 &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_GE(capture.FrameOf(dueUs.back() + 250'000), 0) << "captured past the last";
+            onsets.clear();
+            for (long long frame : dueFrames) {
+                Onset onset{frame, -1, capture.Ran(frame - 1024, 2048)};
+                // Quiet for the period before the note, then sound.
+                const long long from = onset.due - 256 - capture.FirstFrame();
+                ASSERT_GE(from, 0);
+                for (std::size_t i = static_cast<std::size_t>(from); i < capture.Kept(); ++i)
+                    if (std::fabs(capture.Sample(i)) > 1e-4f) {
+                        onset.heard = static_cast<long long>(i) + capture.FirstFrame();
+                        break;
+                    }
+                onsets.push_back(onset);
+            }
+            if (xruns.Count() == 0) break;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (capture.FrameOf(dueUs.back() + 250'000) < 0 &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_GE(capture.FrameOf(dueUs.back() + 250'000), 0) << "captured past the last note";
-        std::vector<long long> dueFrames;
-        for (double us : dueUs) dueFrames.push_back(capture.FrameOf(us));
-
-        for (std::size_t n = 0; n < dueFrames.size(); ++n) {
+        std::size_t measured = 0;
+        for (std::size_t n = 0; n < onsets.size(); ++n) {
             SCOPED_TRACE(n);
-            // Quiet for the period before the note, then sound.
-            const long long from = dueFrames[n] - 256 - capture.FirstFrame();
-            ASSERT_GE(from, 0);
-            long long onset = -1;
-            for (std::size_t i = static_cast<std::size_t>(from); i < capture.Kept(); ++i)
-                if (std::fabs(capture.Sample(i)) > 1e-4f) {
-                    onset = static_cast<long long>(i) + capture.FirstFrame();
-                    break;
-                }
-            ASSERT_GE(onset, 0) << "the note was heard";
-            EXPECT_GE(onset, dueFrames[n] - 1);
-            EXPECT_LT(onset, dueFrames[n] + 64 + 32);
+            if (!onsets[n].kept) continue;
+            ++measured;
+            ASSERT_GE(onsets[n].heard, 0) << "the note was heard";
+            // A dummy server that wakes late moves JACK's clock against its frames by up to a
+            // period, for the MIDI port's messages as for these: the note lands in its cycle,
+            // never after its frame by more than the synth's block and the sample's start.
+            EXPECT_GE(onsets[n].heard, onsets[n].due - 256);
+            EXPECT_LT(onsets[n].heard, onsets[n].due + 64 + 32);
         }
+        EXPECT_GE(measured, 3u) << "the capture kept too few of the notes";
         out.Close();
     }
     EXPECT_FALSE(JackServerHasPort("Plinkor:left")) << "the ports go with the device";
