@@ -54,8 +54,9 @@ int main(int argc, char** argv)
     fluid_synth_sfload(synth, soundFont.c_str(), 1);
     fluid_audio_driver_t* driver = nullptr;
     if (lister) {
-        g_ports[0] = jack_port_register(lister, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        g_ports[1] = jack_port_register(lister, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        for (int i = 0; i < 2; ++i)
+            g_ports[i] = jack_port_register(lister, i ? "right" : "left", JACK_DEFAULT_AUDIO_TYPE,
+                                            JackPortIsOutput, 0);
         jack_set_process_callback(lister, &Process, nullptr);
         jack_activate(lister);
         if (const char** playback = jack_get_ports(lister, nullptr, JACK_DEFAULT_AUDIO_TYPE,

@@ -285,7 +285,8 @@ int CJackMidiClient::Process(std::uint32_t frames)
     if (CJackAudioSource* audio = m_audio.load(std::memory_order_acquire)) {
         auto* left = static_cast<float*>(jack_port_get_buffer(m_audioPorts[0], frames));
         auto* right = static_cast<float*>(jack_port_get_buffer(m_audioPorts[1], frames));
-        audio->RenderCycle(left, right, frames, CJackCycle(m_client, jack_last_frame_time(m_client)));
+        const CJackCycle cycle(m_client, jack_last_frame_time(m_client));
+        audio->RenderCycle(left, right, frames, cycle);
     }
     m_cycles.fetch_add(1, std::memory_order_release);
     // Idle, as most cycles are: nothing held, nothing queued.

@@ -39,9 +39,9 @@ protected:
 // The program's one JACK client, "Plinkor", with one MIDI output port. It lists the MIDI input
 // ports of the server and connects its port to the one chosen. With the built-in synthesizer
 // as the device, the client also has its two audio ports, "left" and "right", connected to
-// the server's playback ports, and renders the synth in its own cycle. Messages reach the process
-// thread through a lock-free ring buffer; a message sent at once goes out at the start of the
-// next cycle, a scheduled one on the frame where it falls due.
+// the server's playback ports, and renders the synth in its own cycle. Messages reach the
+// process thread through a lock-free ring buffer; a message sent at once goes out at the start
+// of the next cycle, a scheduled one on the frame where it falls due.
 //
 // The process thread neither allocates, locks nor prints. When the server goes away the client
 // is dead: every send fails until the client is opened again.

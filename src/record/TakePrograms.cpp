@@ -13,7 +13,8 @@ std::vector<TakeProgram> ProgramsOfTake(std::span<const RecordedEvent> events)
         if ((event.status & 0xF0) == 0xB0 && event.data1 == 0)
             bank[static_cast<std::size_t>(channel)] = event.data2 & 0x7F;
         if ((event.status & 0xF0) != 0xC0) continue;
-        const TakeProgram program{channel, event.data1 & 0x7F, bank[static_cast<std::size_t>(channel)]};
+        const TakeProgram program{channel, event.data1 & 0x7F,
+                                  bank[static_cast<std::size_t>(channel)]};
         if (std::find(programs.begin(), programs.end(), program) == programs.end())
             programs.push_back(program);
     }
