@@ -1,24 +1,27 @@
 // Start-up time, as a player meets it: from launching the real plinkor until the X server maps
-// its main window, with a JACK server running (the built-in synthesizer plays through it), on
-// an X server and a JACK server of the benchmark's own. Then where the time goes: the steps
-// of start-up, in start-up's order, each timed in a fresh process of its own:
+// its main window, with a JACK server running, on an X server and a JACK server of the
+// benchmark's own; once with a JACK MIDI port as the device, read against a plain JACK MIDI
+// keyboard's start (Debian's jack-keyboard), and once with the built-in synthesizer (through
+// JACK), read against the floor below. Then where the time goes with the synth: the steps of
+// start-up, in start-up's order, each timed in a fresh process of its own:
 //   Qt and fonts      the application object, its style and font set-up
 //   port enumeration  the MIDI back end: the ALSA sequencer and JACK port lists
 //   SoundFont load    the synthesizer and its General MIDI SoundFont
-//   audio drivers     the audio-driver attempts until one plays
+//   the synth opened  the synth through the back end: its SoundFont and its audio output
 //   window building   the main window built, started and shown until it is exposed
-// Both figures are read against the floor: a program of the benchmark's (startup_floor.cpp)
-// that does, in the same order, only what the program's libraries must do before a window can
-// show. Its starts take turns with the program's, run by run, so the machine's drift weighs on
-// both alike; further programs given (a peer, another build) take their turns too.
-// Usage: Startup_bench [runs [program...]]   (11 runs of the program built with it when not
-// given)
+// The floor is a program of the benchmark's (startup_floor.cpp) that does, in the same order,
+// only what the program's libraries must do before a window can show. All starts take turns,
+// run by run, so the machine's drift weighs on each alike; further builds given take their
+// turns too, with both devices.
+// Usage: Startup_bench [runs [plinkor [other build...]]]   (11 runs of the program built with
+// it when not given)
 #include "Stats.h"
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
 #include "midi/FluidSynth.h"
 #include "midi/LibraryReports.h"
 #include "midi/LinuxMidiBackend.h"
+#include "midi/MidiOut.h"
 #include "midi/RecordingMidiBackend.h"
 #include "platform/QtMessageBox.h"
 #include "support/ChildProcess.h"
@@ -29,6 +32,7 @@
 #include <QWindow>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -64,7 +68,10 @@ double LaunchToMapped(Display* display, const char* program)
     }
     double mapped = -1;
     Window window = 0;
-    while (mapped < 0 && MillisecondsSince(start) < 10000) {
+    int status = 0;
+    bool ended = false;
+    while (mapped < 0 && MillisecondsSince(start) < 10000 &&
+           !(ended = waitpid(pid, &status, WNOHANG) == pid)) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -90,9 +97,23 @@ double LaunchToMapped(Display* display, const char* program)
         XSendEvent(display, window, False, NoEventMask, &close);
         XFlush(display);
     }
-    for (int i = 0; i < 500 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (kill(pid, 0) == 0) {
+    if (mapped < 0) {
+        // Why there was no window: the program ended first, or it still runs.
+        if (ended && WIFEXITED(status))
+            std::fprintf(stderr, "%s ended with status %d before a window\n", program,
+                         WEXITSTATUS(status));
+        else if (ended && WIFSIGNALED(status))
+            std::fprintf(stderr, "%s ended by signal %d before a window\n", program,
+                         WTERMSIG(status));
+        else
+            std::fprintf(stderr, "%s still runs without a window after 10 s\n", program);
+    }
+    for (int i = 0; !ended && i < 500; ++i) {
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        std::fprintf(stderr, "%s did not end when its window was closed\n", program);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
@@ -130,13 +151,15 @@ std::map<std::string, double> TimeSteps()
             step("ports", start);
 
             start = Clock::now();
-            CFluidSynth synth;
-            const bool loaded = synth.Load(backend.SoundFontPath());
+            {
+                CFluidSynth synth;
+                synth.Load(backend.SoundFontPath());
+            }
             step("soundfont", start);
             start = Clock::now();
-            const bool playing = loaded && synth.StartAudio();
+            MidiHandle synth = 0;
+            if (backend.Open(-1, &synth) != 0) report += "failed 1\n";
             step("audio", start);
-            if (!playing) report += "failed 1\n";
 
             start = Clock::now();
             CRecordingMidiBackend quiet;
@@ -172,15 +195,36 @@ std::map<std::string, double> TimeSteps()
     return steps;
 }
 
+// One kind of launch the benchmark times: a program, and for the program, the device its
+// settings file names (-1: none written).
+struct Launch {
+    std::string label;
+    std::string program;
+    int device = -1;
+};
+
+// The settings file the program reads at start-up, naming the device to open.
+void WriteSettings(int device)
+{
+    std::FILE* file = std::fopen("Plinkor.ini", "w");
+    if (!file) return;
+    std::fprintf(file, "[General]\nDevice=%d\n", device);
+    std::fclose(file);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    std::vector<std::string> programs{argc > 2 ? argv[2] : PLINKOR_PROGRAM_PATH,
-                                      PLINKOR_STARTUP_FLOOR_PATH};
-    for (int i = 3; i < argc; ++i)
-        programs.emplace_back(argv[i]);
+    const std::string program = argc > 2 ? argv[2] : PLINKOR_PROGRAM_PATH;
     CChildProcess xvfb;
     if (!StartXvfb(xvfb, 500)) {
         std::fprintf(stderr, "Xvfb did not start\n");
@@ -191,6 +235,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the JACK dummy server did not start: %s\n", jack.Failure().c_str());
         return 1;
     }
+    // A JACK MIDI input for the program to open as its device.
+    CJackSink sink;
+    if (!sink.Start(jack)) {
+        std::fprintf(stderr, "the JACK MIDI sink did not start\n");
+        return 1;
+    }
+    int sinkPosition = -1;
+    {
+        SilenceLibraryReports();
+        CLinuxMidiBackend backend;
+        CMidiOut out(backend);
+        if (out.CountDevices()) {
+            out.ListDevices();
+            sinkPosition = CJackSink::PositionIn(out);
+        }
+    }
+    if (sinkPosition < 0) {
+        std::fprintf(stderr, "the sink's port is not among the program's devices\n");
+        return 1;
+    }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // A runtime directory of its own, as a desktop session gives one.
     const auto runtime = std::filesystem::temp_directory_path() /
@@ -198,27 +262,62 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // And a session bus in it, as a desktop session has: without one, Qt's accessibility
+    // bridge would try to start a bus at the first text a window sets.
+    CChildProcess bus;
+    const std::string busPath = (runtime / "bus").string();
+    if (access("/usr/bin/dbus-daemon", X_OK) == 0 &&
+        bus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                   "--address=unix:path=" + busPath},
+                  {}, true)) {
+        for (int i = 0; i < 200 && access(busPath.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + busPath).c_str(), 1);
+    } else {
+        std::printf("note: no session bus (dbus-daemon is missing)\n");
+    }
     // A directory of its own: a settings file of the user's is neither read nor written.
     const auto dir =
         std::filesystem::temp_directory_path() / ("plinkor-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
 
+    // The peer for a JACK port as the device: a plain JACK MIDI keyboard (Debian's
+    // jack-keyboard), which opens its JACK client and shows its window.
+    const std::string peer = "/usr/bin/jack-keyboard";
+    const bool havePeer = access(peer.c_str(), X_OK) == 0;
+    std::vector<Launch> launches = {
+        {"plinkor, a JACK port as the device", program, sinkPosition},
+        {"jack-keyboard", peer, -1},
+        {"plinkor, the synth as the device", program, 0},
+        {"the floor: its libraries alone, in its order", PLINKOR_STARTUP_FLOOR_PATH, -1},
+    };
+    if (!havePeer) launches.erase(launches.begin() + 1);
+    for (int i = 3; i < argc; ++i) {
+        launches.push_back({std::string(argv[i]) + ", a JACK port as the device", argv[i],
+                            sinkPosition});
+        launches.push_back({std::string(argv[i]) + ", the synth as the device", argv[i], 0});
+    }
+
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "cannot open the X display\n");
         return 1;
     }
+    const auto launch = [display](const Launch& each) {
+        if (each.device >= 0) WriteSettings(each.device);
+        return LaunchToMapped(display, each.program.c_str());
+    };
     // The first start of each reads the files from disk; not counted.
-    for (const std::string& program : programs)
-        LaunchToMapped(display, program.c_str());
-    std::vector<std::vector<double>> totals(programs.size());
+    for (const Launch& each : launches)
+        launch(each);
+    std::vector<std::vector<double>> totals(launches.size());
     std::map<std::string, std::vector<double>> parts;
     for (int i = 0; i < runs; ++i) {
-        for (std::size_t p = 0; p < programs.size(); ++p) {
-            const double total = LaunchToMapped(display, programs[p].c_str());
+        for (std::size_t p = 0; p < launches.size(); ++p) {
+            const double total = launch(launches[p]);
             if (total < 0) {
-                std::fprintf(stderr, "%s mapped no window\n", programs[p].c_str());
+                std::fprintf(stderr, "%s mapped no window\n", launches[p].label.c_str());
                 return 1;
             }
             totals[p].push_back(total);
@@ -227,20 +326,42 @@ int main(int argc, char** argv)
             parts[name].push_back(ms);
     }
     XCloseDisplay(display);
-    if (!parts["failed"].empty()) std::printf("note: the synthesizer found no audio driver\n");
+    if (!parts["failed"].empty()) std::printf("note: the synthesizer found no audio output\n");
 
-    PrintSpread("launch to window mapped (total)", totals[0], "ms");
-    PrintSpread("  the floor: its libraries alone, in its order", totals[1], "ms");
+    std::printf("launch to window mapped:\n");
+    for (std::size_t p = 0; p < launches.size(); ++p)
+        PrintSpread(("  " + launches[p].label).c_str(), totals[p], "ms");
+    const auto index = [&launches](const char* label) {
+        for (std::size_t p = 0; p < launches.size(); ++p)
+            if (launches[p].label == label) return p;
+        return launches.size();
+    };
+    const std::size_t port = index("plinkor, a JACK port as the device");
+    const std::size_t synth = index("plinkor, the synth as the device");
+    const std::size_t floor = index("the floor: its libraries alone, in its order");
+    if (havePeer) {
+        const std::size_t keyboard = index("jack-keyboard");
+        const double ratio = Median(totals[port]) / Median(totals[keyboard]);
+        std::printf("a JACK port as the device: plinkor %.1f ms, jack-keyboard %.1f ms, "
+                    "ratio %.3f (goal at most 1.1)\n",
+                    Median(totals[port]), Median(totals[keyboard]), ratio);
+    } else {
+        std::printf("jack-keyboard is not installed (Debian package jack-keyboard): no ratio\n");
+    }
     std::vector<double> above;
     for (int i = 0; i < runs; ++i)
-        above.push_back(totals[0][static_cast<std::size_t>(i)] - totals[1][static_cast<std::size_t>(i)]);
+        above.push_back(totals[synth][static_cast<std::size_t>(i)] -
+                        totals[floor][static_cast<std::size_t>(i)]);
+    std::printf("the synth as the device: plinkor %.1f ms, the floor %.1f ms, plinkor / floor "
+                "%.3f, above the floor %.1f ms (goal at most 5 ms)\n",
+                Median(totals[synth]), Median(totals[floor]),
+                Median(totals[synth]) / Median(totals[floor]),
+                Median(totals[synth]) - Median(totals[floor]));
     PrintSpread("  the program above the floor, run by run", above, "ms");
-    for (std::size_t p = 2; p < programs.size(); ++p)
-        PrintSpread(("launch to window mapped: " + programs[p]).c_str(), totals[p], "ms");
-    std::printf("where the time goes, each step timed in a fresh process:\n");
+    std::printf("where the time goes with the synth, each step timed in a fresh process:\n");
     const std::pair<const char*, const char*> labels[] = {
         {"qt", "  Qt and fonts"},          {"ports", "  port enumeration"},
-        {"soundfont", "  SoundFont load"}, {"audio", "  audio-driver attempts"},
+        {"soundfont", "  SoundFont load"}, {"audio", "  the synth opened (SoundFont, audio out)"},
         {"window", "  window building"},
     };
     for (const auto& [key, label] : labels)
@@ -248,6 +369,8 @@ int main(int argc, char** argv)
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
     std::filesystem::remove_all(runtime);
+    sink.Stop();
+    bus.Stop();
     jack.Stop();
     xvfb.Stop();
     return 0;

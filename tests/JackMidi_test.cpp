@@ -113,8 +113,8 @@ TEST_F(JackBackendTest, TheMapperPlaysTheBuiltInSynthThroughJack)
 }
 
 // Start-up lists the devices and opens one at once; the program's JACK client from the list
-// stays until then, so that the synth's JACK client need not map the server's memory again,
-// and no longer: once the device is open, whichever it is, only what that device needs is left.
+// stays until then, and a JACK device (the synth through JACK, a port) goes on with it; once the
+// device is open only what that device needs is left, and it goes with the device.
 TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
 {
     constexpr const char* kOwnPort = "Plinkor:out";
@@ -125,11 +125,11 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         out.ListDevices();
         EXPECT_TRUE(JackServerHasPort(kOwnPort)) << "listed, not yet opened";
         ASSERT_EQ(out.Open(0), 1);
-        EXPECT_FALSE(JackServerHasPort(kOwnPort))
-            << "the synth is open; the listing client is gone";
-        EXPECT_TRUE(JackServerHasPort("fluidsynth:left")) << "the synth plays through JACK";
+        EXPECT_TRUE(JackServerHasPort("Plinkor:left")) << "the synth plays through the client";
+        EXPECT_EQ(ProgramJackClients(), std::vector<std::string>{"Plinkor"});
         EXPECT_EQ(out.NoteOn(60, 100, 1), 0);
         out.Close();
+        EXPECT_FALSE(JackServerHasPort(kOwnPort)) << "the client goes with the synth";
     }
     {
         // A JACK port as the device keeps the client, and it goes with the port.
@@ -151,4 +151,39 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         ASSERT_EQ(out.CountDevices(), 1);
     }
     EXPECT_FALSE(JackServerHasPort(kOwnPort));
+}
+
+// Start-up opens the JACK client (and, when the synth is to be opened, loads its SoundFont) on
+// a thread of its own while the window is built: the list and the open that follow wait for
+// it and go on as without it, whichever device is opened, and nothing is left behind.
+TEST_F(JackBackendTest, WhatIsOpenedAheadServesTheListAndTheDeviceOpenedAfter)
+{
+    CMessageRecorder messages;
+    for (const bool synth : {false, true}) {
+        SCOPED_TRACE(synth);
+        CLinuxMidiBackend backend;
+        backend.OpenJackAhead(synth);
+        CMidiOut out(backend);
+        ASSERT_EQ(out.CountDevices(), 1);
+        out.ListDevices();
+        const int position = synth ? 0 : CJackSink::PositionIn(out);
+        ASSERT_GE(position, 0);
+        ASSERT_EQ(out.Open(position), 1);
+        EXPECT_EQ(JackServerHasPort("Plinkor:left"), synth);
+        EXPECT_EQ(ProgramJackClients(), std::vector<std::string>{"Plinkor"});
+        EXPECT_EQ(out.NoteOn(61, 100, 1), 0);
+        if (!synth) {
+            std::string line;
+            ASSERT_TRUE(m_sink.Next(line));
+            EXPECT_EQ(line, "90 3d 64");
+        }
+        out.Close();
+    }
+    {
+        // Opened ahead and never used: it goes with the back end.
+        CLinuxMidiBackend backend;
+        backend.OpenJackAhead(true);
+    }
+    EXPECT_EQ(ProgramJackClients(), std::vector<std::string>{});
+    EXPECT_THAT(messages.Texts(), IsEmpty());
 }

@@ -79,8 +79,8 @@ TEST(Program, WithJackItPlaysIntoThePlaybackPortsAndPrintsNothing)
         return found == connections.end() || found->second.empty() ? std::string()
                                                                    : found->second.front();
     };
-    EXPECT_EQ(first("fluidsynth:left"), "system:playback_1");
-    EXPECT_EQ(first("fluidsynth:right"), "system:playback_2");
+    EXPECT_EQ(first("Plinkor:left"), "system:playback_1");
+    EXPECT_EQ(first("Plinkor:right"), "system:playback_2");
     program.Stop();
     server.Stop();
 }

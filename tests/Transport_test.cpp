@@ -6,6 +6,8 @@
 #include "platform/Clock.h"
 #include "record/RecordBuffer.h"
 #include "record/ScheduledPort.h"
+#include "record/TakePrograms.h"
+#include "record/TakeVoice.h"
 #include "record/Transport.h"
 #include "record/TransportListener.h"
 #include "record/TransportTimer.h"
@@ -19,8 +21,11 @@
 #include <memory>
 #include <vector>
 
+using ::testing::Each;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -58,6 +63,11 @@ public:
         log.push_back({false, message, due, m_clock.Counter()});
     }
     void DropQueued() override { log.push_back({true, 0, 0, m_clock.Counter()}); }
+    void PrepareProgram(int channel, int program, int bankMsb) override
+    {
+        prepared.push_back({channel, program, bankMsb});
+        preparedAfter.push_back(log.size());
+    }
 
     // The messages handed over (drops left out).
     std::vector<std::uint32_t> Messages() const
@@ -69,6 +79,9 @@ public:
     }
 
     std::vector<PortEntry> log;
+    // The instruments readied, and how many messages had been handed over before each.
+    std::vector<TakeProgram> prepared;
+    std::vector<std::size_t> preparedAfter;
 
 private:
     const CClock& m_clock;
@@ -349,6 +362,34 @@ TEST(Transport, PlaybackSendsEachEventAtItsDueInstantFromThePlayCommand)
         EXPECT_FALSE(rig.transport.CleanupPending());
         EXPECT_THAT(rig.timer.armed, IsEmpty()) << tempo;
     }
+}
+
+// A device may need to read an instrument from disk before it can play it: every instrument the
+// take's program changes choose is readied, each once, before anything of the take is sent.
+TEST(Transport, PlaybackReadiesTheTakesInstrumentsBeforeItsFirstMessage)
+{
+    Rig rig;
+    TakeVoice voice;
+    voice.channel = 3;
+    voice.program = 41;
+    voice.bankMsb = 5;
+    rig.buffer->Begin(rig.settings, 0);
+    for (std::uint32_t message : InitialEvents(voice)) // the program change before the bank
+        rig.buffer->Append(0, message);
+    const std::uint32_t later[] = {Msg(0x92, 60, 100), Msg(0xB2, 0, 8),   Msg(0xC2, 11, 0),
+                                   Msg(0xC9, 16, 0),   Msg(0xC2, 11, 0),  Msg(0xC2, 40, 0),
+                                   Msg(0xB2, 0, 0),    Msg(0xC2, 40, 0)};
+    for (std::uint32_t message : later)
+        rig.buffer->Append(60, message);
+    rig.buffer->End();
+
+    rig.transport.StartPlayback();
+
+    EXPECT_THAT(rig.port.prepared,
+                ElementsAre(TakeProgram{2, 40, -1}, TakeProgram{2, 11, 8}, TakeProgram{9, 16, -1},
+                            TakeProgram{2, 40, 8}, TakeProgram{2, 40, 0}));
+    EXPECT_THAT(rig.port.preparedAfter, Each(0u)) << "readied before the first message";
+    EXPECT_THAT(rig.port.Messages(), Not(IsEmpty()));
 }
 
 TEST(Transport, PlaybackCountsBeatsFromBarOneBeatOne)

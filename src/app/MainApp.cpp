@@ -7,7 +7,26 @@
 #include "midi/LinuxMidiBackend.h"
 #include "platform/QtMessageBox.h"
 
+#include "record/RecordSettings.h"
+#include "settings/SettingsFile.h"
+
 #include <QApplication>
+
+namespace {
+
+// Whether the settings name device-list position 0 (the mapper; also what a position below it
+// gives way to) or 1 (the synth, listed first when it is there).
+bool StoredDeviceIsTheSynth()
+{
+    std::uint32_t lcdColor = 0;
+    int device = 0;
+    std::string savePath;
+    RecordSettings record;
+    LoadSettings(IniPathIn(CurrentDirectory()), lcdColor, device, savePath, record);
+    return device <= 1;
+}
+
+} // namespace
 
 void CMainApp::SetUpPlatform(CAppTranslations& translations)
 {
@@ -21,11 +40,17 @@ void CMainApp::SetUpPlatform(CAppTranslations& translations)
 
 int CMainApp::Run(int argc, char** argv)
 {
+    // The JACK client opens while Qt starts and the window is built, and so does the synth's
+    // SoundFont load when the settings name the synth (the mapper or the synth itself); the
+    // device list waits for them, and the device opens before the window shows.
+    SilenceLibraryReports();
+    CLinuxMidiBackend backend;
+    backend.OpenJackAhead(StoredDeviceIsTheSynth());
+
     QApplication app(argc, argv);
     CAppTranslations translations;
     SetUpPlatform(translations);
 
-    CLinuxMidiBackend backend;
     CMainDlg dlg(backend);
     // Start-up may ask for the window to end (no device, or it would not open): then the
     // window closes without being used and the program ends.

@@ -7,8 +7,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace {
+
+// FluidSynth's drum channel and bank, as a program change there selects.
+constexpr int kDrumChannel = 9;
+constexpr int kDrumBank = 128;
 
 void DropLogMessage(int, const char*, void*) {}
 
@@ -57,7 +62,7 @@ std::string CFluidSynth::FindSoundFont(const std::vector<std::string>& paths)
 const std::vector<CFluidSynth::AudioDriver>& CFluidSynth::AudioDrivers()
 {
     static const std::vector<AudioDriver> drivers = {
-        {"pulseaudio", "PulseAudio"}, {"alsa", "ALSA"}, {"jack", "JACK"}, {"sdl2", "SDL2"}};
+        {"jack", "JACK"}, {"pulseaudio", "PulseAudio"}, {"alsa", "ALSA"}, {"sdl2", "SDL2"}};
     return drivers;
 }
 
@@ -82,15 +87,67 @@ bool CFluidSynth::Load(const std::string& soundFontPath)
     // The SoundFont's samples are read when an instrument is chosen, for that instrument
     // only (a fraction of a millisecond each), not all of them at start-up.
     fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
-    // A JACK user hears the synth at once, as through any other driver.
-    fluid_settings_setint(m_settings, "audio.jack.autoconnect", 1);
+    // The rendering is the synth's only caller (see Send): FluidSynth need not lock.
+    fluid_settings_setint(m_settings, "synth.threadsafe-api", 0);
     m_synth = new_fluid_synth(m_settings);
     if (!m_synth) return false;
-    if (fluid_synth_sfload(m_synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+    m_soundFontId = fluid_synth_sfload(m_synth, soundFontPath.c_str(), 1);
+    if (m_soundFontId == FLUID_FAILED) {
         delete_fluid_synth(m_synth);
         m_synth = nullptr;
         return false;
     }
+    // The instruments every channel starts with were loaded with the SoundFont; pinned, they
+    // are never unloaded by the rendering when a channel moves on from them.
+    Pin(0, 0);
+    Pin(kDrumBank, 0);
+    return true;
+}
+
+bool CFluidSynth::Pin(int bank, int program)
+{
+    if (bank < 0 || bank > kDrumBank || program < 0 || program > 127) return false;
+    std::uint64_t& word = m_pinned[static_cast<std::size_t>(bank * 2 + program / 64)];
+    const std::uint64_t bit = std::uint64_t{1} << (program % 64);
+    if (word & bit) return true;
+    // A program change being applied finishes first; further ones wait for the next round.
+    m_pinning.store(true);
+    while (m_changing.load())
+        std::this_thread::yield();
+    const bool pinned = fluid_synth_pin_preset(m_synth, m_soundFontId, bank, program) == FLUID_OK;
+    m_pinning.store(false);
+    if (pinned) word |= bit;
+    return pinned;
+}
+
+int CFluidSynth::PrepareProgram(int channel, int program, int bankMsb)
+{
+    if (!m_synth || channel < 0 || channel > 15 || program < 0 || program > 127) return 1;
+    // The instrument FluidSynth selects: the channel's bank and program, else (on a melodic
+    // channel) the program in bank 0, else the first instrument of the bank the channel falls
+    // back to.
+    const auto select = [this, channel, program](int bank) {
+        if (channel == kDrumChannel) return Pin(kDrumBank, program) || Pin(kDrumBank, 0);
+        return Pin(bank, program) || Pin(0, program) || Pin(0, 0);
+    };
+    bool ready = select(m_bank[static_cast<std::size_t>(channel)]);
+    if (bankMsb >= 0 && bankMsb != m_bank[static_cast<std::size_t>(channel)])
+        ready = select(bankMsb) && ready;
+    return ready ? 0 : 1;
+}
+
+bool CFluidSynth::Prepare(std::uint32_t message)
+{
+    const std::uint8_t status = ShortMessageStatus(message);
+    if (status < 0x80 || status >= 0xF0) return false;
+    const int channel = status & 0x0F;
+    const int data1 = ShortMessageData1(message) & 0x7F;
+    const int data2 = ShortMessageData2(message) & 0x7F;
+    // Bank select MSB sets the bank, as FluidSynth's default (GS) style reads it; the drum
+    // channel keeps its own.
+    if ((status & 0xF0) == 0xB0 && data1 == 0 && channel != kDrumChannel)
+        m_bank[static_cast<std::size_t>(channel)] = data2;
+    if ((status & 0xF0) == 0xC0) PrepareProgram(channel, data1);
     return true;
 }
 
@@ -98,10 +155,9 @@ bool CFluidSynth::StartAudio()
 {
     if (!m_synth) return false;
     if (m_driver) return true;
-    // The JACK driver would otherwise try for seconds to start a server of its own.
-    setenv("JACK_NO_START_SERVER", "1", 0);
     CQuietFluidLog quiet;
     for (const AudioDriver& driver : AudioDrivers()) {
+        if (std::string(driver.name) == "jack") continue; // the program's own client plays it
         if (fluid_settings_setstr(m_settings, "audio.driver", driver.name) != FLUID_OK) continue;
         m_driver = new_fluid_audio_driver2(m_settings, &CFluidSynth::AudioCallback, this);
         if (m_driver) {
@@ -114,46 +170,76 @@ bool CFluidSynth::StartAudio()
 
 int CFluidSynth::Send(std::uint32_t message)
 {
-    if (!m_synth) return 1;
+    if (!m_synth || !Prepare(message)) return 1;
+    return m_schedule->Push(message) ? 0 : 1;
+}
+
+bool CFluidSynth::Apply(std::uint32_t message)
+{
     const std::uint8_t status = ShortMessageStatus(message);
     const int channel = status & 0x0F;
     const int data1 = ShortMessageData1(message) & 0x7F;
     const int data2 = ShortMessageData2(message) & 0x7F;
-    int result = FLUID_FAILED;
     switch (status & 0xF0) {
     case 0x80:
-        result = fluid_synth_noteoff(m_synth, channel, data1);
+        fluid_synth_noteoff(m_synth, channel, data1);
         break;
     case 0x90:
-        result = data2 ? fluid_synth_noteon(m_synth, channel, data1, data2)
-                       : fluid_synth_noteoff(m_synth, channel, data1);
+        if (data2)
+            fluid_synth_noteon(m_synth, channel, data1, data2);
+        else
+            fluid_synth_noteoff(m_synth, channel, data1);
         break;
     case 0xA0:
-        result = fluid_synth_key_pressure(m_synth, channel, data1, data2);
+        fluid_synth_key_pressure(m_synth, channel, data1, data2);
         break;
     case 0xB0:
-        result = fluid_synth_cc(m_synth, channel, data1, data2);
+        fluid_synth_cc(m_synth, channel, data1, data2);
         break;
     case 0xC0:
-        result = fluid_synth_program_change(m_synth, channel, data1);
+        // Not while the sending side pins an instrument: the change waits for the next round.
+        m_changing.store(true);
+        if (m_pinning.load()) {
+            m_changing.store(false);
+            return false;
+        }
+        fluid_synth_program_change(m_synth, channel, data1);
+        m_changing.store(false);
         break;
     case 0xD0:
-        result = fluid_synth_channel_pressure(m_synth, channel, data1);
+        fluid_synth_channel_pressure(m_synth, channel, data1);
         break;
     case 0xE0:
-        result = fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7));
+        fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7));
         break;
     default:
-        return 1; // system messages mean nothing to the synth
+        break; // system messages mean nothing to the synth
     }
-    // A note-off for a note that is not sounding is no failure of the send.
-    return (result == FLUID_OK || (status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) ? 0 : 1;
+    return true;
 }
 
 int CFluidSynth::SendAt(std::uint32_t message, std::chrono::steady_clock::time_point due)
 {
-    if (!m_synth) return 1;
+    if (!m_synth || !Prepare(message)) return 1;
     return m_schedule->Push(message, due) ? 0 : 1;
+}
+
+int CFluidSynth::SendOnTimeline(std::uint32_t message, std::int64_t due)
+{
+    if (!m_synth || !Prepare(message)) return 1;
+    return m_schedule->PushOnTimeline(message, due) ? 0 : 1;
+}
+
+void CFluidSynth::RenderCycle(float* left, float* right, int frames, OffsetOf offsetOf,
+                              const void* context)
+{
+    if (!m_synth) return;
+    m_schedule->ProcessCycle(
+        frames, [offsetOf, context](std::int64_t due) { return offsetOf(context, due); },
+        [this, left, right](int offset, int count) {
+            fluid_synth_write_float(m_synth, count, left + offset, 0, 1, right + offset, 0, 1);
+        },
+        [this](std::uint32_t message) { return Apply(message); });
 }
 
 int CFluidSynth::DropScheduled()
@@ -175,11 +261,11 @@ void CFluidSynth::Render(float* interleaved, int frames)
             float* at = interleaved + 2 * offset;
             fluid_synth_write_float(m_synth, count, at, 0, 2, at, 1, 2);
         },
-        [this](std::uint32_t message) { Send(message); });
+        [this](std::uint32_t message) { return Apply(message); });
 }
 
 // The audio driver's thread: the synth renders each buffer in pieces, cut where a scheduled
-// message falls due. Neither allocates nor locks beyond what the synth itself does.
+// message falls due. It neither allocates, reads a file nor locks.
 int CFluidSynth::AudioCallback(void* data, int frames, int nfx, float* fx[], int nout, float* out[])
 {
     auto* self = static_cast<CFluidSynth*>(data);
@@ -200,6 +286,6 @@ int CFluidSynth::AudioCallback(void* data, int frames, int nfx, float* fx[], int
             if (fluid_synth_process(self->m_synth, count, nfx, fxAt, nout, outAt) != FLUID_OK)
                 result = FLUID_FAILED;
         },
-        [self](std::uint32_t message) { self->Send(message); });
+        [self](std::uint32_t message) { return self->Apply(message); });
     return result;
 }

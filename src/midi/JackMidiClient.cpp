@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kClientName = "Plinkor";
 constexpr const char* kOutPortName = "out";
+constexpr const char* kAudioPortNames[2] = {"left", "right"};
 // Room for the messages on their way to the process thread, and for those it holds until due.
 constexpr std::size_t kQueueEvents = 4096;
 constexpr std::size_t kPendingEvents = 4096;
@@ -68,9 +69,15 @@ bool CJackMidiClient::Open()
     return true;
 }
 
+std::int64_t CJackCycle::FrameOf(std::uint64_t jackUs) const
+{
+    return static_cast<std::int32_t>(jack_time_to_frames(m_client, jackUs) - m_start);
+}
+
 void CJackMidiClient::Close()
 {
     if (!m_client) return;
+    DetachAudio();
     // A client whose server died is closed too; libjack then only frees what it holds.
     jack_client_close(m_client);
     m_client = nullptr;
@@ -170,13 +177,65 @@ int CJackMidiClient::Send(const unsigned char* bytes, std::size_t length)
 int CJackMidiClient::SendAt(const unsigned char* bytes, std::size_t length, TimePoint due)
 {
     if (length == 0 || length > 3 || !Usable()) return 1;
-    const std::int64_t at = ToJackTime(due);
     Event event;
-    event.due = static_cast<std::uint64_t>(std::max<std::int64_t>(1, at));
+    event.due = JackTime(due);
     event.kind = kMessage;
     event.length = static_cast<std::uint8_t>(length);
     std::memcpy(event.bytes, bytes, length);
     return Queue(event);
+}
+
+std::uint64_t CJackMidiClient::JackTime(TimePoint due)
+{
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(1, ToJackTime(due)));
+}
+
+bool CJackMidiClient::AttachAudio(CJackAudioSource& source)
+{
+    if (!Usable()) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (!m_audioPorts[i])
+            m_audioPorts[i] = jack_port_register(m_client, kAudioPortNames[i],
+                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (!m_audioPorts[i]) {
+            DetachAudio();
+            return false;
+        }
+    }
+    m_audio.store(&source, std::memory_order_release);
+    if (!m_active) {
+        if (jack_activate(m_client) != 0) {
+            DetachAudio();
+            return false;
+        }
+        m_active = true;
+    }
+    // As a JACK user expects a synth: heard at once, through the first two playback ports.
+    if (const char** playback = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                               JackPortIsPhysical | JackPortIsInput)) {
+        for (int i = 0; i < 2 && playback[i]; ++i)
+            jack_connect(m_client, jack_port_name(m_audioPorts[i]), playback[i]);
+        jack_free(playback);
+    }
+    return true;
+}
+
+void CJackMidiClient::DetachAudio()
+{
+    if (!m_client) return;
+    if (m_audio.exchange(nullptr, std::memory_order_acq_rel) && m_active && IsUsable()) {
+        // A cycle that began before the exchange may still render the source: two more cycles
+        // and it has ended.
+        const auto until = std::chrono::steady_clock::now() + kDrainTimeout;
+        const std::uint64_t cycle = m_cycles.load(std::memory_order_acquire);
+        while (m_cycles.load(std::memory_order_acquire) < cycle + 2 &&
+               std::chrono::steady_clock::now() < until && IsUsable())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (_jack_port*& port : m_audioPorts) {
+        if (port && IsUsable()) jack_port_unregister(m_client, port);
+        port = nullptr;
+    }
 }
 
 std::int64_t CJackMidiClient::ToJackTime(TimePoint due)
@@ -223,6 +282,12 @@ int CJackMidiClient::Process(std::uint32_t frames)
 {
     void* buffer = jack_port_get_buffer(m_port, frames);
     jack_midi_clear_buffer(buffer);
+    if (CJackAudioSource* audio = m_audio.load(std::memory_order_acquire)) {
+        auto* left = static_cast<float*>(jack_port_get_buffer(m_audioPorts[0], frames));
+        auto* right = static_cast<float*>(jack_port_get_buffer(m_audioPorts[1], frames));
+        const CJackCycle cycle(m_client, jack_last_frame_time(m_client));
+        audio->RenderCycle(left, right, frames, cycle);
+    }
     m_cycles.fetch_add(1, std::memory_order_release);
     // Idle, as most cycles are: nothing held, nothing queued.
     if (m_pendingCount == 0 && jack_ringbuffer_read_space(m_queue) < sizeof(Event)) return 0;

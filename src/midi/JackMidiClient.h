@@ -11,10 +11,37 @@
 struct _jack_client;
 struct _jack_port;
 
+// Where a JACK instant falls in the cycle being processed.
+class CJackCycle {
+public:
+    CJackCycle(_jack_client* client, std::uint32_t start) : m_client(client), m_start(start) {}
+    // The frame of the cycle, counted from its first, on which an instant of JACK's clock (in
+    // microseconds) falls: negative when it has passed, the cycle's length or more when it is
+    // still to come.
+    std::int64_t FrameOf(std::uint64_t jackUs) const;
+
+private:
+    _jack_client* m_client;
+    std::uint32_t m_start;
+};
+
+// Audio rendered in the client's own process callback: the built-in synthesizer through JACK.
+// Called on the process thread only, which it must not keep waiting.
+class CJackAudioSource {
+public:
+    virtual void RenderCycle(float* left, float* right, std::uint32_t frames,
+                             const CJackCycle& cycle) = 0;
+
+protected:
+    ~CJackAudioSource() = default;
+};
+
 // The program's one JACK client, "Plinkor", with one MIDI output port. It lists the MIDI input
-// ports of the server and connects its port to the one chosen. Messages reach the process
-// thread through a lock-free ring buffer; a message sent at once goes out at the start of the
-// next cycle, a scheduled one on the frame where it falls due.
+// ports of the server and connects its port to the one chosen. With the built-in synthesizer
+// as the device, the client also has its two audio ports, "left" and "right", connected to
+// the server's playback ports, and renders the synth in its own cycle. Messages reach the
+// process thread through a lock-free ring buffer; a message sent at once goes out at the start
+// of the next cycle, a scheduled one on the frame where it falls due.
 //
 // The process thread neither allocates, locks nor prints. When the server goes away the client
 // is dead: every send fails until the client is opened again.
@@ -50,6 +77,15 @@ public:
     // Drops every scheduled message that has not gone out yet; later sends are not touched.
     int DropScheduled();
 
+    // Renders source in every cycle from now on, through the audio ports, which are connected
+    // to the server's first two playback ports; activates the client. False when that fails.
+    bool AttachAudio(CJackAudioSource& source);
+    // Stops rendering the source (the process thread has left it when this returns) and
+    // removes the audio ports.
+    void DetachAudio();
+    // An instant of the steady clock on JACK's clock, in microseconds, as SendAt places it.
+    std::uint64_t JackTime(TimePoint due);
+
     // How long before its due instant a scheduled message should be queued so that it is
     // placed exactly: two periods of the server and a margin for the timer waking late.
     std::chrono::nanoseconds Lead() const;
@@ -73,6 +109,8 @@ private:
 
     _jack_client* m_client = nullptr;
     _jack_port* m_port = nullptr;
+    _jack_port* m_audioPorts[2] = {};
+    std::atomic<CJackAudioSource*> m_audio{nullptr};
     jack_ringbuffer_t* m_queue = nullptr;
     bool m_active = false;
     std::atomic<bool> m_dead{false};

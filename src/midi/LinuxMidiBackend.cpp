@@ -34,6 +34,7 @@ public:
     }
     virtual int DropScheduled() { return 0; }
     virtual std::chrono::nanoseconds Lead() const { return {}; }
+    virtual int PrepareProgram(int /*channel*/, int /*program*/, int /*bankMsb*/) { return 0; }
 
 protected:
     virtual int Deliver(std::uint32_t message) = 0;
@@ -59,6 +60,10 @@ public:
 
     int DropScheduled() override { return m_synth->DropScheduled(); }
     std::chrono::nanoseconds Lead() const override { return CFluidSynth::ScheduleLead(); }
+    int PrepareProgram(int channel, int program, int bankMsb) override
+    {
+        return m_synth->PrepareProgram(channel, program, bankMsb);
+    }
 
 protected:
     int Deliver(std::uint32_t message) override { return m_synth->Send(message); }
@@ -69,6 +74,53 @@ protected:
 
 private:
     std::unique_ptr<CFluidSynth> m_synth;
+};
+
+// The built-in synthesizer through JACK: rendered in the program's own client's cycle, each
+// scheduled message placed on its frame as the client places those of its MIDI port.
+class CJackSynthDevice final : public CMidiDevice, private CJackAudioSource {
+public:
+    CJackSynthDevice(std::unique_ptr<CFluidSynth> synth, CJackMidiClient& client)
+        : m_synth(std::move(synth)), m_client(client)
+    {
+    }
+    ~CJackSynthDevice() override
+    {
+        m_client.DetachAudio();
+        m_client.Disconnect();
+        m_client.Close();
+    }
+    bool Start() { return m_client.AttachAudio(*this); }
+
+    int DropScheduled() override { return m_synth->DropScheduled(); }
+    std::chrono::nanoseconds Lead() const override { return m_client.Lead(); }
+    int PrepareProgram(int channel, int program, int bankMsb) override
+    {
+        return m_synth->PrepareProgram(channel, program, bankMsb);
+    }
+
+protected:
+    int Deliver(std::uint32_t message) override { return m_synth->Send(message); }
+    int DeliverAt(std::uint32_t message, std::chrono::steady_clock::time_point due) override
+    {
+        return m_synth->SendOnTimeline(message, static_cast<std::int64_t>(m_client.JackTime(due)));
+    }
+
+private:
+    void RenderCycle(float* left, float* right, std::uint32_t frames,
+                     const CJackCycle& cycle) override
+    {
+        m_synth->RenderCycle(
+            left, right, static_cast<int>(frames),
+            [](const void* context, std::int64_t due) {
+                return static_cast<const CJackCycle*>(context)->FrameOf(
+                    static_cast<std::uint64_t>(due));
+            },
+            &cycle);
+    }
+
+    std::unique_ptr<CFluidSynth> m_synth;
+    CJackMidiClient& m_client;
 };
 
 // Unpacks a short message into its bytes; 0 when its status byte is no message.
@@ -146,10 +198,31 @@ CLinuxMidiBackend::CLinuxMidiBackend(Options options) : m_options(std::move(opti
     if (m_options.jack) m_jack = std::make_unique<CJackMidiClient>();
 }
 
-CLinuxMidiBackend::~CLinuxMidiBackend() = default;
+CLinuxMidiBackend::~CLinuxMidiBackend()
+{
+    AwaitJackOpen();
+}
+
+void CLinuxMidiBackend::OpenJackAhead(bool synth)
+{
+    if (m_jackOpening.joinable()) return;
+    m_jackOpening = std::thread([this, synth] {
+        if (m_jack) m_jack->Open();
+        if (!synth) return;
+        m_synthAheadPath = CFluidSynth::FindSoundFont(m_options.soundFontPaths);
+        auto loaded = std::make_unique<CFluidSynth>();
+        if (loaded->Load(m_synthAheadPath)) m_synthAhead = std::move(loaded);
+    });
+}
+
+void CLinuxMidiBackend::AwaitJackOpen()
+{
+    if (m_jackOpening.joinable()) m_jackOpening.join();
+}
 
 void CLinuxMidiBackend::ListDevices()
 {
+    AwaitJackOpen();
     EndJackListing();
     m_devices.clear();
     m_soundFont = CFluidSynth::FindSoundFont(m_options.soundFontPaths);
@@ -160,11 +233,10 @@ void CLinuxMidiBackend::ListDevices()
     if (m_jack && m_jack->Open()) {
         for (std::string& name : m_jack->InputPortNames())
             m_devices.push_back({Kind::Jack, std::move(name)});
-        // The client stays only while a JACK port is open: one that outlived its server would
-        // stand in the way of the synth's JACK client on the next server. Start-up opens a
-        // device right after the list, so the listing client goes once that device is open:
-        // while it stays, libjack keeps the server's shared memory mapped and locked, and the
-        // synth's JACK client starts without mapping and locking it again.
+        // The client stays only while a JACK device (a port, or the synth through JACK) is
+        // open: one that outlived its server would stand in the way of a client on the next
+        // server. Start-up opens a device right after the list, so the listing client stays
+        // until that device is open, and a JACK device opens on it as it is.
         if (!JackDeviceOpen()) m_jackListing = true;
     }
 }
@@ -190,6 +262,7 @@ std::string CLinuxMidiBackend::GetDevName(int id)
 
 int CLinuxMidiBackend::Open(int id, MidiHandle* handle)
 {
+    AwaitJackOpen();
     const int result = OpenDevice(id, handle);
     EndJackListing();
     return result;
@@ -208,10 +281,22 @@ int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
     if (device.kind == Kind::Synth) {
         // A listing client whose server went away would keep libjack on that server.
         if (m_jackListing && !m_jack->IsUsable()) EndJackListing();
-        auto synth = std::make_unique<CFluidSynth>();
-        if (!synth->Load(m_soundFont)) return kOpenFailedSoundFont;
-        if (!synth->StartAudio()) return kOpenFailedNoAudioOutput;
-        opened = std::make_unique<CSynthDevice>(std::move(synth));
+        std::unique_ptr<CFluidSynth> synth;
+        if (m_synthAhead && m_synthAheadPath == m_soundFont) synth = std::move(m_synthAhead);
+        m_synthAhead.reset();
+        if (!synth) {
+            synth = std::make_unique<CFluidSynth>();
+            if (!synth->Load(m_soundFont)) return kOpenFailedSoundFont;
+        }
+        if (m_jack && !JackDeviceOpen() && m_jack->Open()) {
+            // A JACK server runs: the synth plays through the program's own client.
+            auto device = std::make_unique<CJackSynthDevice>(std::move(synth), *m_jack);
+            if (!device->Start()) return kOpenFailedNoAudioOutput;
+            opened = std::move(device);
+        } else {
+            if (!synth->StartAudio()) return kOpenFailedNoAudioOutput;
+            opened = std::make_unique<CSynthDevice>(std::move(synth));
+        }
     } else if (device.kind == Kind::Jack) {
         // One port for the one client: a device already on it is closed first by the port.
         if (JackDeviceOpen()) return 1;
@@ -236,7 +321,9 @@ int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
 bool CLinuxMidiBackend::JackDeviceOpen() const
 {
     for (const auto& [key, open] : m_open)
-        if (dynamic_cast<const CJackPortDevice*>(open.get())) return true;
+        if (dynamic_cast<const CJackPortDevice*>(open.get()) ||
+            dynamic_cast<const CJackSynthDevice*>(open.get()))
+            return true;
     return false;
 }
 
@@ -282,4 +369,10 @@ std::chrono::nanoseconds CLinuxMidiBackend::ScheduleLead(MidiHandle handle)
 {
     CMidiDevice* device = Find(handle);
     return device ? device->Lead() : std::chrono::nanoseconds{};
+}
+
+int CLinuxMidiBackend::PrepareProgram(MidiHandle handle, int channel, int program, int bankMsb)
+{
+    CMidiDevice* device = Find(handle);
+    return device ? device->PrepareProgram(channel, program, bankMsb) : 1;
 }

@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+class CFluidSynth;
 class CJackMidiClient;
 class CMidiDevice;
 
@@ -39,8 +41,15 @@ public:
                    std::chrono::steady_clock::time_point due) override;
     int DropScheduled(MidiHandle handle) override;
     std::chrono::nanoseconds ScheduleLead(MidiHandle handle) override;
+    int PrepareProgram(MidiHandle handle, int channel, int program, int bankMsb) override;
 
     const std::string& SoundFontPath() const { return m_soundFont; }
+
+    // Opens the JACK client on a thread of its own, while the caller goes on (start-up builds
+    // its window meanwhile): opening it takes the server some cycles. With synth, the device
+    // to be opened is the built-in synthesizer: its SoundFont is loaded there too. Whatever
+    // next needs either (the device list, an open) waits for them first.
+    void OpenJackAhead(bool synth);
 
 private:
     enum class Kind { Synth, Alsa, Jack };
@@ -53,11 +62,15 @@ private:
     void EndJackListing();
     CMidiDevice* Find(MidiHandle handle);
     bool JackDeviceOpen() const;
+    void AwaitJackOpen();
 
     Options m_options;
     std::string m_soundFont;
     std::unique_ptr<CRtMidiPorts> m_alsa;
     std::unique_ptr<CJackMidiClient> m_jack;
+    std::thread m_jackOpening;
+    std::unique_ptr<CFluidSynth> m_synthAhead; // loaded ahead, from m_synthAheadPath
+    std::string m_synthAheadPath;
     std::vector<Device> m_devices;
     bool m_jackListing = false; // the JACK client stays from the list until a device is open
     std::map<MidiHandle, std::unique_ptr<CMidiDevice>> m_open;

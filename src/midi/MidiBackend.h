@@ -38,6 +38,14 @@ public:
     }
     // Drops what was handed over with ShortMsgAt and has not gone out yet.
     virtual int DropScheduled(MidiHandle /*handle*/) { return 0; }
+    // Readies the instrument that a program change to program on channel (both 0-based) will
+    // choose, with bankMsb as the bank (-1: the channel's bank in force), so that the change
+    // costs nothing when it comes. A device with nothing to ready does nothing. 0 when ready.
+    virtual int PrepareProgram(MidiHandle /*handle*/, int /*channel*/, int /*program*/,
+                               int /*bankMsb*/)
+    {
+        return 0;
+    }
     // How long before its due instant a scheduled message is best handed over.
     virtual std::chrono::nanoseconds ScheduleLead(MidiHandle /*handle*/) { return {}; }
 };

@@ -96,6 +96,11 @@ void CMidiOut::DropScheduled()
     if (m_hDevice != 0) m_backend.DropScheduled(m_hDevice);
 }
 
+void CMidiOut::PrepareProgram(int channel, int program, int bankMsb)
+{
+    if (m_hDevice != 0) m_backend.PrepareProgram(m_hDevice, channel, program, bankMsb);
+}
+
 std::chrono::nanoseconds CMidiOut::ScheduleLead() const
 {
     return m_hDevice != 0 ? m_backend.ScheduleLead(m_hDevice) : std::chrono::nanoseconds{};

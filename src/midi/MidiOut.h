@@ -56,6 +56,9 @@ public:
     int SendShortAt(std::uint32_t message, std::chrono::steady_clock::time_point due);
     // Drops what was scheduled and has not gone out yet (stop).
     void DropScheduled();
+    // Readies on the open device the instrument a program change to come will choose: channel
+    // and program 0-based, as on the wire; bankMsb -1 for the channel's bank in force.
+    void PrepareProgram(int channel, int program, int bankMsb);
     // How long ahead of its instant the open device wants a scheduled message; 0 when closed.
     std::chrono::nanoseconds ScheduleLead() const;
 

@@ -19,24 +19,34 @@ std::int64_t Nanoseconds(std::chrono::steady_clock::time_point t)
 
 } // namespace
 
-bool CSynthSchedule::Push(std::uint32_t message, TimePoint due)
+bool CSynthSchedule::Queue(const Event& event)
 {
     const std::size_t tail = m_tail.load(std::memory_order_relaxed);
     const std::size_t next = (tail + 1) % kRoom;
     if (next == m_head.load(std::memory_order_acquire)) return false;
-    m_queue[tail] = Event{Nanoseconds(due), message, false};
+    m_queue[tail] = event;
     m_tail.store(next, std::memory_order_release);
     return true;
 }
 
+bool CSynthSchedule::Push(std::uint32_t message, TimePoint due)
+{
+    return Queue(Event{Nanoseconds(due), message, Event::kScheduled});
+}
+
+bool CSynthSchedule::Push(std::uint32_t message)
+{
+    return Queue(Event{0, message, Event::kNow});
+}
+
+bool CSynthSchedule::PushOnTimeline(std::uint32_t message, std::int64_t due)
+{
+    return Queue(Event{due, message, Event::kScheduled});
+}
+
 bool CSynthSchedule::Drop()
 {
-    const std::size_t tail = m_tail.load(std::memory_order_relaxed);
-    const std::size_t next = (tail + 1) % kRoom;
-    if (next == m_head.load(std::memory_order_acquire)) return false;
-    m_queue[tail] = Event{0, 0, true};
-    m_tail.store(next, std::memory_order_release);
-    return true;
+    return Queue(Event{0, 0, Event::kDrop});
 }
 
 void CSynthSchedule::SetInstantOfNextSample(TimePoint instant)
@@ -76,6 +86,12 @@ std::int64_t CSynthSchedule::SampleOf(std::int64_t dueNs) const
         std::llround(static_cast<double>(dueNs - m_zeroNs) * m_rate / 1e9));
 }
 
+bool CSynthSchedule::Later(const Event& a, const Event& b)
+{
+    if (b.kind == Event::kNow) return a.kind != Event::kNow;
+    return a.kind != Event::kNow && a.dueNs > b.dueNs;
+}
+
 void CSynthSchedule::TakeQueued()
 {
     std::size_t head = m_head.load(std::memory_order_relaxed);
@@ -83,13 +99,18 @@ void CSynthSchedule::TakeQueued()
     while (head != tail && m_pendingCount < kRoom) {
         const Event event = m_queue[head];
         head = (head + 1) % kRoom;
-        if (event.drop) {
-            m_pendingCount = 0;
+        if (event.kind == Event::kDrop) {
+            const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount);
+            const auto kept = std::remove_if(m_pending.begin(), end, [](const Event& e) {
+                return e.kind == Event::kScheduled;
+            });
+            m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
             continue;
         }
-        // In order of their instants; equal instants in the order they came.
+        // Those to apply at once first, then in order of their instants; equal instants in
+        // the order they came.
         std::size_t at = m_pendingCount;
-        while (at > 0 && m_pending[at - 1].dueNs > event.dueNs) {
+        while (at > 0 && Later(m_pending[at - 1], event)) {
             m_pending[at] = m_pending[at - 1];
             --at;
         }

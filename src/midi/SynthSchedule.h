@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <type_traits>
 
 // Messages for the built-in synthesizer that carry their due instant, applied inside its audio
 // rendering on the sample where they fall due. The user's side hands them over (and drops what
@@ -14,33 +15,48 @@
 // Instants map to samples through the rendering itself: sample 0 is rendered at some instant,
 // and sample n is due n / rate later. With an audio driver that instant is found from the times
 // its callbacks come (the earliest of them over the last second or so); offline, it is set.
+// Rendered inside another program's cycle (a JACK client's), the instants are that program's
+// own (PushOnTimeline) and it places them in each cycle (ProcessCycle).
 class CSynthSchedule {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     explicit CSynthSchedule(double sampleRate) : m_rate(sampleRate) {}
 
-    // The user's side. False when the queue is full.
+    // The user's side. False when the queue is full. A message pushed without an instant is
+    // applied at the start of the next rendering, before what falls due there; Drop forgets
+    // the scheduled messages not yet applied, not those.
     bool Push(std::uint32_t message, TimePoint due);
+    bool Push(std::uint32_t message);
     bool Drop();
+    // A message due at an instant of the timeline ProcessCycle's caller places.
+    bool PushOnTimeline(std::uint32_t message, std::int64_t due);
 
     // The rendering side, offline: the instant of the next sample to render.
     void SetInstantOfNextSample(TimePoint instant);
 
     // The rendering side: renders frames in pieces, render(offset, count), applying each message
     // that falls due in between with apply(message). now is when an audio driver asked for the
-    // frames, or nothing offline.
+    // frames, or nothing offline. An apply that returns false keeps its message, and those
+    // after it, for the next rendering.
     template <typename Render, typename Apply>
     void Process(int frames, const TimePoint* now, Render&& render, Apply&& apply);
+    // The same in a cycle whose caller places each instant pushed with PushOnTimeline:
+    // offsetOf(due) is the frame of the cycle on which it falls (negative when it is late).
+    template <typename OffsetOf, typename Render, typename Apply>
+    void ProcessCycle(int frames, OffsetOf&& offsetOf, Render&& render, Apply&& apply);
 
 private:
     struct Event {
-        std::int64_t dueNs = 0; // on the steady clock
+        std::int64_t dueNs = 0; // on the steady clock, or on the caller's timeline
         std::uint32_t message = 0;
-        bool drop = false;
+        enum Kind : std::uint8_t { kScheduled, kNow, kDrop } kind = kScheduled;
     };
     static constexpr std::size_t kRoom = 4096;
 
+    bool Queue(const Event& event);
+    // Whether a goes after b among the messages held.
+    static bool Later(const Event& a, const Event& b);
     void TakeQueued();
     void FollowCallback(TimePoint now);
     // The sample at which an instant falls due.
@@ -67,17 +83,30 @@ template <typename Render, typename Apply>
 void CSynthSchedule::Process(int frames, const TimePoint* now, Render&& render, Apply&& apply)
 {
     if (now) FollowCallback(*now);
+    ProcessCycle(
+        frames, [this](std::int64_t dueNs) { return SampleOf(dueNs) - m_rendered; }, render,
+        apply);
+}
+
+template <typename OffsetOf, typename Render, typename Apply>
+void CSynthSchedule::ProcessCycle(int frames, OffsetOf&& offsetOf, Render&& render, Apply&& apply)
+{
     TakeQueued();
     int done = 0;
     std::size_t applied = 0;
     while (applied < m_pendingCount) {
-        const std::int64_t at = SampleOf(m_pending[applied].dueNs) - m_rendered;
+        const Event& event = m_pending[applied];
+        const std::int64_t at = event.kind == Event::kNow ? 0 : offsetOf(event.dueNs);
         if (at >= frames) break;
         if (at > done) {
             render(done, static_cast<int>(at) - done);
             done = static_cast<int>(at);
         }
-        apply(m_pending[applied].message);
+        if constexpr (std::is_same_v<decltype(apply(event.message)), bool>) {
+            if (!apply(event.message)) break;
+        } else {
+            apply(event.message);
+        }
         ++applied;
     }
     if (applied > 0) {

@@ -29,6 +29,11 @@ void CMidiOutPort::DropQueued()
     m_out.DropScheduled();
 }
 
+void CMidiOutPort::PrepareProgram(int channel, int program, int bankMsb)
+{
+    m_out.PrepareProgram(channel, program, bankMsb);
+}
+
 std::int64_t CMidiOutPort::Lookahead() const
 {
     const long double ns = static_cast<long double>(m_out.ScheduleLead().count());

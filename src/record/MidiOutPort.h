@@ -17,6 +17,7 @@ public:
 
     void SendAt(std::uint32_t message, std::int64_t due) override;
     void DropQueued() override;
+    void PrepareProgram(int channel, int program, int bankMsb) override;
 
     // The open device's lead, in counts of the clock.
     std::int64_t Lookahead() const;

@@ -13,6 +13,10 @@ public:
     virtual void SendAt(std::uint32_t message, std::int64_t due) = 0;
     // Forgets every message handed over that has not yet fallen due; what is due has gone out.
     virtual void DropQueued() = 0;
+    // Readies the instrument a program change to come will choose (channel and program
+    // 0-based, bankMsb -1 for the channel's bank in force), so that choosing it costs the
+    // device nothing when it falls due. A port whose device needs no readying ignores it.
+    virtual void PrepareProgram(int /*channel*/, int /*program*/, int /*bankMsb*/) {}
 
 protected:
     ~CScheduledPort() = default;

@@ -6,6 +6,7 @@
 #include "record/RecordBuffer.h"
 #include "record/RecordSettings.h"
 #include "record/ScheduledPort.h"
+#include "record/TakePrograms.h"
 #include "record/TakeVoice.h"
 #include "record/TransportListener.h"
 #include "record/TransportTimer.h"
@@ -78,6 +79,10 @@ void CTransport::StartPlayback()
         CompleteCleanup();
         m_listener.OnTransportButtons(false, false, false);
         m_mode = kTransportPlaying;
+        // The take's instruments are readied before its start is taken: readying one may read
+        // it from disk.
+        for (const TakeProgram& program : ProgramsOfTake(m_buffer.Events()))
+            m_port.PrepareProgram(program.channel, program.program, program.bankMsb);
         const std::int64_t start = m_clock.Counter() + m_playbackDelay;
         m_beats.Start(start);
         WakeForNextBeat(kPlayBeatTimer);
