@@ -3,7 +3,7 @@
 //   JACK into the playback ports; the main window stays up and the terminal stays quiet;
 // - with no audio output at all (no sound server, no sound card, no JACK server), the message
 //   box comes up, the terminal holds the one line of its cause, and once the box is closed
-//   the program ends.
+//   the program ends with exit status 1.
 #include "midi/OpenFailure.h"
 #include "support/ChildProcess.h"
 #include "support/JackProbe.h"
@@ -109,5 +109,6 @@ TEST(Program, WithoutAudioOutputItSaysWhyOnceAndEndsWhenTheBoxIsClosed)
         ended = !program.Running();
         if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(ended) << "the program is still running after its message was closed";
+    ASSERT_TRUE(ended) << "the program is still running after its message was closed";
+    EXPECT_EQ(program.ExitStatus(), 1) << "a start-up that failed reports its failure";
 }

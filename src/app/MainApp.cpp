@@ -28,9 +28,9 @@ int CMainApp::Run(int argc, char** argv)
     CLinuxMidiBackend backend;
     CMainDlg dlg(backend);
     // Start-up may ask for the window to end (no device, or it would not open): then the
-    // window closes without being used and the program ends.
+    // window closes without being used and the program ends, telling the shell it failed.
     dlg.OnInitDialog();
-    if (dlg.EndRequested()) return 0;
+    if (dlg.EndRequested()) return 1;
     dlg.exec();
     return 0;
 }
