@@ -40,8 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "timgm6mb-soundfont | fluid-soundfont-gm | sf2-soundfont-gm, fonts-ipafont-gothic")
 # Qt's own translations, so that Qt's dialogs (save, folder, colour) and buttons speak the
-# program's language; without them they are in English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# program's language; without them they are in English. Qt's Wayland platform, so that a Wayland
+# desktop runs the program natively rather than through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 
 set(CPACK_PLINKOR_COPYRIGHT ${PROJECT_SOURCE_DIR}/packaging/copyright)
 set(CPACK_PLINKOR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
