@@ -8,6 +8,9 @@
 #include "platform/QtMessageBox.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <memory>
 
 void CMainApp::SetUpPlatform(CAppTranslations& translations)
 {
@@ -26,6 +29,14 @@ int CMainApp::Run(int argc, char** argv)
     SetUpPlatform(translations);
 
     CLinuxMidiBackend backend;
+    // A JACK server that goes away: its client is closed on this thread at once.
+    std::unique_ptr<QSocketNotifier> jackGone;
+    if (backend.JackWakeFd() >= 0) {
+        jackGone = std::make_unique<QSocketNotifier>(backend.JackWakeFd(), QSocketNotifier::Read);
+        QObject::connect(jackGone.get(), &QSocketNotifier::activated, [&backend] {
+            backend.OnJackServerGone();
+        });
+    }
     CMainDlg dlg(backend);
     // Start-up may ask for the window to end (no device, or it would not open): then the
     // window closes without being used and the program ends, telling the shell it failed.
