@@ -194,7 +194,7 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
         w.at("setup-recording"),
         IsSupersetOf({"&Tempo", "&Beats", "PP&Q", "Metronome", "&Metronome off", "&Accent beat 1",
                       "Other", "&Double speed",
-                      "Note: check this if the PC-98 series records too slowly.", "Basic Settings"}));
+                      "Note: check this when a PC-98 is too slow to record.", "Basic Settings"}));
     EXPECT_THAT(w.at("about"), Contains("About Plinkor"));
     EXPECT_THAT(
         w.at("save"),

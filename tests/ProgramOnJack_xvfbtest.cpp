@@ -1,6 +1,6 @@
 // The program itself with a JACK port as its device, when the JACK server goes away and comes
-// back: it says so on the terminal at once (not at the next note), its dead client is gone from
-// the process, and choosing the device again plays into the restarted server, each note once.
+// back: it says so on the terminal at once (not at the next note), and choosing the device
+// again plays into the restarted server, each message once.
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiOut.h"
 #include "support/ChildProcess.h"

@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>注:PC-98シリーズで録音速度が遅くなる時にチェックして下さい。</source>
-        <translation>Note: check this if the PC-98 series records too slowly.</translation>
+        <translation>Note: check this when a PC-98 is too slow to record.</translation>
     </message>
     <message>
         <source>基本設定</source>
