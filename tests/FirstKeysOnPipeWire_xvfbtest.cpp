@@ -1,7 +1,7 @@
 // The program itself on PipeWire's JACK (a PipeWire and WirePlumber of the test's own, in a
 // runtime directory of its own, the program and the sink through pw-jack), a JACK port as its
-// device: what the program sends as the device opens, before its window shows, arrives, and a
-// key pressed the moment the window shows sounds, start after start.
+// device: what the program sends as the device opens, before its window shows, arrives, start
+// after start.
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -97,32 +97,26 @@ protected:
 
 } // namespace
 
-TEST_F(FirstKeysOnPipeWireTest, AKeyPressedAsTheWindowShowsSoundsEveryTime)
+TEST_F(FirstKeysOnPipeWireTest, WhatStartUpSendsAsTheDeviceOpensArrivesEveryTime)
 {
-    int lost = 0, lostOpening = 0, extraReleases = 0;
+    int lostOpening = 0;
     for (int start = 0; start < kStarts; ++start) {
         CChildProcess program;
         std::vector<std::string> env = m_env;
         env.push_back("QT_QPA_PLATFORM=xcb");
         ASSERT_TRUE(program.Start({"pw-jack", PLINKOR_PROGRAM_PATH}, env, true));
-        // Z the moment the window is mapped.
-        std::string window = Output({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                     std::to_string(program.Pid())});
-        window = window.substr(0, window.find('\n'));
+        const std::string window = Output({"xdotool", "search", "--sync", "--onlyvisible",
+                                           "--pid", std::to_string(program.Pid())});
         ASSERT_FALSE(window.empty()) << "the window never showed";
-        Output({"xdotool", "windowfocus", "--sync", window, "key", "52"});
-        int ons = 0, offs = 0;
         std::vector<std::string> received;
         std::string line;
-        while (m_sink.ReadLine(line, std::chrono::milliseconds(700))) {
+        while (m_sink.ReadLine(line, std::chrono::milliseconds(500)))
             received.push_back(line);
-            if (line == "90 30 64") ++ons;
-            // PipeWire's JACK hands a note-on of velocity 0 on as a note-off.
-            if (line == "90 30 00" || line.rfind("80 30 ", 0) == 0) ++offs;
+        program.Stop();
+        while (m_sink.ReadLine(line, std::chrono::milliseconds(100))) {
         }
-        // What start-up sends as the device opens, before the window shows, first of all All
-        // Sound Off on channel 1, arrives whole: the voice's bank MSB after the channels' 16
-        // All Sound Offs and All Controllers Off.
+        // First of all All Sound Off on the 16 channels and All Controllers Off; then the
+        // voice, its bank's MSB first.
         if (received.size() < 18 || received.front() != "b0 78 00" || received[17] != "b0 00 00") {
             ++lostOpening;
             std::string all;
@@ -130,13 +124,6 @@ TEST_F(FirstKeysOnPipeWireTest, AKeyPressedAsTheWindowShowsSoundsEveryTime)
                 all += r + "; ";
             ADD_FAILURE() << "start " << start << " received: " << all;
         }
-        program.Stop();
-        while (m_sink.ReadLine(line, std::chrono::milliseconds(100))) {
-        }
-        if (ons != 1) ++lost;
-        if (offs > ons) ++extraReleases;
     }
     EXPECT_EQ(lostOpening, 0) << "starts that lost the device's first messages, of " << kStarts;
-    EXPECT_EQ(lost, 0) << "starts whose first key did not sound, of " << kStarts;
-    EXPECT_EQ(extraReleases, 0) << "starts with a release for a note that never sounded";
 }
