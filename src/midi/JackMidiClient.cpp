@@ -20,8 +20,6 @@ constexpr std::size_t kQueueEvents = 4096;
 constexpr std::size_t kPendingEvents = 4096;
 // How long a departing device waits for what it queued to go out.
 constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
-// How long a new connection may take to carry what the port writes.
-constexpr auto kConnectTimeout = std::chrono::seconds(2);
 // Time for the timer that hands over scheduled messages to wake late, on top of two periods.
 constexpr auto kLeadMargin = std::chrono::milliseconds(10);
 
@@ -117,17 +115,6 @@ bool CJackMidiClient::Connect(const std::string& destination)
         Disconnect();
         return false;
     }
-    // jack_connect can return before the graph carries the connection (PipeWire's JACK does):
-    // what the port writes until then is lost. The device is ready once the port is connected
-    // and two cycles have run since, or after kConnectTimeout at most.
-    const auto until = std::chrono::steady_clock::now() + kConnectTimeout;
-    while (!jack_port_connected_to(m_port, destination.c_str()) &&
-           std::chrono::steady_clock::now() < until && IsUsable())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::uint64_t cycle = m_cycles.load(std::memory_order_acquire);
-    while (m_cycles.load(std::memory_order_acquire) < cycle + 2 &&
-           std::chrono::steady_clock::now() < until && IsUsable())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

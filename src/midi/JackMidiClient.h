@@ -37,8 +37,7 @@ public:
     // The full names of the server's MIDI input ports ("client:port"), sorted.
     std::vector<std::string> InputPortNames();
 
-    // Activates the client and connects its port to the named port, and only to it; returns
-    // once the connection carries what the port writes (at most 2 s).
+    // Activates the client and connects its port to the named port, and only to it.
     bool Connect(const std::string& destination);
     // Lets what is queued go out, then disconnects and deactivates the client.
     void Disconnect();
