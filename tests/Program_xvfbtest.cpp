@@ -98,7 +98,8 @@ TEST(Program, WithoutAudioOutputItSaysWhyOnceAndEndsWhenTheBoxIsClosed)
         GTEST_SKIP() << "this machine has an audio output: the program started";
     EXPECT_EQ(printed,
               std::vector<std::string>{"Plinkor: " + OpenFailureCause(kOpenFailedNoAudioOutput)});
-    ASSERT_TRUE(program.Running()) << "the program ended before its message was read";
+    ASSERT_TRUE(program.Running()) << "the program ended before its message was read, status "
+                                   << program.ExitStatus();
 
     // The box has the keyboard focus; Enter presses its OK button.
     ASSERT_TRUE(RunQuietly({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
