@@ -104,7 +104,7 @@ TEST(Program, WithoutAudioOutputItSaysWhyOnceAndEndsWhenTheBoxIsClosed)
     // The box has the keyboard focus; Enter presses its OK button.
     ASSERT_TRUE(RunQuietly({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
                             std::to_string(program.Pid()), "windowfocus", "sleep", "0.2", "key",
-                            "Return"}));
+                            "36"}));
     bool ended = false;
     for (int i = 0; i < 100 && !ended; ++i) {
         ended = !program.Running();
