@@ -367,7 +367,7 @@ TEST_F(Install, TheInstalledProgramFindsItsTranslationBesideIt)
                    "QT_QPA_PLATFORM=offscreen " +
                    Quoted(probe.string()) + " " + Quoted(shots.string()));
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("menu\t&Settings\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("menu\t&Settings...\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("about\tAbout Plinkor\n"), std::string::npos) << run.output;
 }
 

@@ -184,7 +184,7 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
             "OK", "Show Details...", "Plinkor", "No MIDI output device is available.", "OK",
             "Plinkor", "Enter an integer.", "OK", "Plinkor", "Enter an integer from 1 to 480.",
             "OK", "Plinkor", "Failed to save the file.", "OK"}));
-    EXPECT_THAT(w.at("menu"), UnorderedElementsAre("&Settings", "&About Plinkor..."));
+    EXPECT_THAT(w.at("menu"), UnorderedElementsAre("&Settings...", "&About Plinkor..."));
     EXPECT_THAT(
         w.at("setup-general"),
         IsSupersetOf({"Settings", "General", "Recording", "OK", "Cancel", "Apply", "Or&ange",
@@ -194,7 +194,7 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
         w.at("setup-recording"),
         IsSupersetOf({"&Tempo", "&Beats", "PP&Q", "Metronome", "&Metronome off", "&Accent beat 1",
                       "Other", "&Double speed",
-                      "Note: check this when the PC-98 series records too slow.", "Basic Settings"}));
+                      "Note: check this when a PC-98 is too slow to record.", "Basic Settings"}));
     EXPECT_THAT(w.at("about"), Contains("About Plinkor"));
     EXPECT_THAT(
         w.at("save"),

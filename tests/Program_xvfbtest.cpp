@@ -3,7 +3,7 @@
 //   JACK into the playback ports; the main window stays up and the terminal stays quiet;
 // - with no audio output at all (no sound server, no sound card, no JACK server), the message
 //   box comes up, the terminal holds the one line of its cause, and once the box is closed
-//   the program ends.
+//   the program ends with exit status 1.
 #include "midi/OpenFailure.h"
 #include "support/ChildProcess.h"
 #include "support/JackProbe.h"
@@ -98,16 +98,18 @@ TEST(Program, WithoutAudioOutputItSaysWhyOnceAndEndsWhenTheBoxIsClosed)
         GTEST_SKIP() << "this machine has an audio output: the program started";
     EXPECT_EQ(printed,
               std::vector<std::string>{"Plinkor: " + OpenFailureCause(kOpenFailedNoAudioOutput)});
-    ASSERT_TRUE(program.Running()) << "the program ended before its message was read";
+    ASSERT_TRUE(program.Running()) << "the program ended before its message was read, status "
+                                   << program.ExitStatus();
 
     // The box has the keyboard focus; Enter presses its OK button.
     ASSERT_TRUE(RunQuietly({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
                             std::to_string(program.Pid()), "windowfocus", "sleep", "0.2", "key",
-                            "Return"}));
+                            "36"}));
     bool ended = false;
     for (int i = 0; i < 100 && !ended; ++i) {
         ended = !program.Running();
         if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(ended) << "the program is still running after its message was closed";
+    ASSERT_TRUE(ended) << "the program is still running after its message was closed";
+    EXPECT_EQ(program.ExitStatus(), 1) << "a start-up that failed reports its failure";
 }

@@ -98,30 +98,44 @@ TEST_F(VoiceControlsX11Test, AnArrowKeyOnATrackbarSendsAtItsPressAndAgainAtItsRe
     });
 }
 
-// The lists drop down as tall as their template says (the instrument list 180 units, the
-// channel list 162: 270 and 243 pixels) and scroll, instead of filling the screen.
-TEST_F(VoiceControlsX11Test, ListsDropDownAsTallAsTheirTemplateAndScroll)
+// A turn of the wheel over a trackbar is a scroll of its own: its step, then its end, each
+// sent, as a key or a click sends them.
+TEST_F(VoiceControlsX11Test, AWheelTurnOverATrackbarSendsItsStepAndItsEnd)
 {
-    struct ListCase {
-        int id;
-        int height;
-    };
     Run([&] {
-        for (const ListCase& list : {ListCase{kIdcProgram, 270}, ListCase{kIdcChannel, 243}}) {
-            SCOPED_TRACE(list.id);
-            auto* combo = Control<QComboBox>(list.id);
-            QWidget* popup = combo->view()->window();
-            ClickAt(combo, combo->rect().center());
-            RunUntil([&] { return popup->isVisible(); }, 3000);
-            ASSERT_TRUE(popup->isVisible()) << "the list did not drop down";
-            const QRect shown = popup->frameGeometry();
-            EXPECT_LE(shown.height(), list.height);
-            EXPECT_GE(shown.height(), list.height - 4);
-            QScrollBar* scroll = combo->view()->verticalScrollBar();
-            EXPECT_TRUE(scroll->isVisible()) << "the list scrolls";
-            EXPECT_GT(scroll->maximum(), 0);
-            combo->hidePopup();
-            QApplication::processEvents();
-        }
+        auto* volume = Control<QSlider>(kIdcVolume);
+        const QRect thumb = SliderHandleRect(volume);
+        std::vector<std::string> wheelUp = MoveToCommands(volume, thumb.center());
+        wheelUp.insert(wheelUp.end(), {"click", "4"});
+        ASSERT_TRUE(RunXdoTool(wheelUp));
+        // The position counts from the top: the volume is 127 less it. The wheel turned up
+        // raises the thumb by the desktop's lines of a notch.
+        const int stepped = 127 - volume->value();
+        ASSERT_EQ(stepped, 100 + QApplication::wheelScrollLines());
+        const std::uint32_t sent = 0xB0u + 256u * 7u + 65536u * static_cast<std::uint32_t>(stepped);
+        EXPECT_THAT(m_backend.Messages(), ElementsAre(sent, sent))
+            << "once for the step and once for the end of the scroll";
+    });
+}
+
+// The instrument list drops down as tall as its template says (180 units: 270 pixels with the
+// box) and scrolls, instead of filling the screen. (The channel list's sixteen rows fit in its
+// 243 pixels: DropDownListX11_xvfbtest.)
+TEST_F(VoiceControlsX11Test, TheInstrumentListDropsDownAsTallAsItsTemplateAndScrolls)
+{
+    Run([&] {
+        auto* combo = Control<QComboBox>(kIdcProgram);
+        QWidget* popup = combo->view()->window();
+        ClickAt(combo, combo->rect().center());
+        RunUntil([&] { return popup->isVisible(); }, 3000);
+        ASSERT_TRUE(popup->isVisible()) << "the list did not drop down";
+        const QRect shown = popup->frameGeometry();
+        EXPECT_LE(shown.height(), 270);
+        EXPECT_GE(shown.height(), 270 - 4);
+        QScrollBar* scroll = combo->view()->verticalScrollBar();
+        EXPECT_TRUE(scroll->isVisible()) << "the list scrolls";
+        EXPECT_GT(scroll->maximum(), 0);
+        combo->hidePopup();
+        QApplication::processEvents();
     });
 }

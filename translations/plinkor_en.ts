@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>設定(&amp;S)</source>
-        <translation>&amp;Settings</translation>
+        <translation>&amp;Settings...</translation>
     </message>
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報(&amp;A)...</source>
@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>注:PC-98シリーズで録音速度が遅くなる時にチェックして下さい。</source>
-        <translation>Note: check this when the PC-98 series records too slow.</translation>
+        <translation>Note: check this when a PC-98 is too slow to record.</translation>
     </message>
     <message>
         <source>基本設定</source>

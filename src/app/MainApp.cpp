@@ -11,6 +11,9 @@
 #include "settings/SettingsFile.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <memory>
 
 namespace {
 
@@ -51,11 +54,19 @@ int CMainApp::Run(int argc, char** argv)
     CAppTranslations translations;
     SetUpPlatform(translations);
 
+    // A JACK server that goes away: its client is closed on this thread at once.
+    std::unique_ptr<QSocketNotifier> jackGone;
+    if (backend.JackWakeFd() >= 0) {
+        jackGone = std::make_unique<QSocketNotifier>(backend.JackWakeFd(), QSocketNotifier::Read);
+        QObject::connect(jackGone.get(), &QSocketNotifier::activated, [&backend] {
+            backend.OnJackServerGone();
+        });
+    }
     CMainDlg dlg(backend);
     // Start-up may ask for the window to end (no device, or it would not open): then the
-    // window closes without being used and the program ends.
+    // window closes without being used and the program ends, telling the shell it failed.
     dlg.OnInitDialog();
-    if (dlg.EndRequested()) return 0;
+    if (dlg.EndRequested()) return 1;
     dlg.exec();
     return 0;
 }

@@ -250,10 +250,13 @@ void CMainDlg::mousePressEvent(QMouseEvent* event)
     const QWidget* under = childAt(event->position().toPoint());
     if (event->button() == Qt::RightButton &&
         (under == nullptr || qobject_cast<const QLabel*>(under))) {
-        // Below the press point by 20 pixels, measured from the whole window's frame.
+        // Below the press point by 20 pixels, measured from the whole window's frame: the
+        // press on the screen, less the frame's left and top edges. The window's own mapping
+        // to the screen holds on every platform; its frame's place on the screen is not known
+        // everywhere (Wayland tells no window where it is).
         const QPoint client = event->position().toPoint();
-        const QRect frame = frameGeometry();
-        ShowPopupMenu(QPoint(frame.left() + client.x(), frame.top() + client.y() + 20));
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        ShowPopupMenu(mapToGlobal(client) - QPoint(frame.left(), frame.top()) + QPoint(0, 20));
     }
     QDialog::mousePressEvent(event);
 }

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kClientName = "Plinkor";
@@ -40,7 +43,8 @@ void ShutdownCallback(void* self)
 } // namespace
 
 CJackMidiClient::CJackMidiClient()
-    : m_queue(jack_ringbuffer_create(kQueueEvents * sizeof(Event))), m_pending(kPendingEvents)
+    : m_queue(jack_ringbuffer_create(kQueueEvents * sizeof(Event))),
+      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_pending(kPendingEvents)
 {
     if (m_queue) jack_ringbuffer_mlock(m_queue);
 }
@@ -49,6 +53,7 @@ CJackMidiClient::~CJackMidiClient()
 {
     Close();
     if (m_queue) jack_ringbuffer_free(m_queue);
+    if (m_wake >= 0) close(m_wake);
 }
 
 bool CJackMidiClient::Open()
@@ -350,4 +355,17 @@ int CJackMidiClient::Process(std::uint32_t frames)
 void CJackMidiClient::OnShutdown()
 {
     m_dead.store(true, std::memory_order_release);
+    // The user's side closes the client: libjack's thread only wakes it.
+    if (m_wake >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(m_wake, &one, sizeof one);
+    }
+}
+
+void CJackMidiClient::OnServerGone()
+{
+    std::uint64_t count = 0;
+    while (m_wake >= 0 && read(m_wake, &count, sizeof count) == sizeof count) {
+    }
+    Usable();
 }

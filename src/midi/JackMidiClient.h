@@ -86,6 +86,12 @@ public:
     // An instant of the steady clock on JACK's clock, in microseconds, as SendAt places it.
     std::uint64_t JackTime(TimePoint due);
 
+    // A descriptor that becomes readable when the server has gone away (an eventfd raised by
+    // JACK's shutdown callback), for the user's side to watch in its event loop; then it calls
+    // OnServerGone(), which closes the dead client and says so, once. Open() reopens it later.
+    int WakeFd() const { return m_wake; }
+    void OnServerGone();
+
     // How long before its due instant a scheduled message should be queued so that it is
     // placed exactly: two periods of the server and a margin for the timer waking late.
     std::chrono::nanoseconds Lead() const;
@@ -114,6 +120,7 @@ private:
     jack_ringbuffer_t* m_queue = nullptr;
     bool m_active = false;
     std::atomic<bool> m_dead{false};
+    int m_wake = -1; // the eventfd raised when the server goes away
     std::atomic<std::uint64_t> m_cycles{0};  // process calls so far
     std::atomic<std::uint64_t> m_written{0}; // events taken out of the queue so far
     std::uint64_t m_queued = 0;              // events put into the queue so far (user side)

@@ -318,6 +318,16 @@ int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
     return 0;
 }
 
+int CLinuxMidiBackend::JackWakeFd() const
+{
+    return m_jack ? m_jack->WakeFd() : -1;
+}
+
+void CLinuxMidiBackend::OnJackServerGone()
+{
+    if (m_jack) m_jack->OnServerGone();
+}
+
 bool CLinuxMidiBackend::JackDeviceOpen() const
 {
     for (const auto& [key, open] : m_open)

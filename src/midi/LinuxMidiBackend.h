@@ -51,6 +51,12 @@ public:
     // next needs either (the device list, an open) waits for them first.
     void OpenJackAhead(bool synth);
 
+    // A descriptor that becomes readable when the JACK server has gone away, -1 without JACK;
+    // the user's side then calls OnJackServerGone() on its own thread, which closes the dead
+    // client at once and says so. Choosing a JACK device again opens a new client.
+    int JackWakeFd() const;
+    void OnJackServerGone();
+
 private:
     enum class Kind { Synth, Alsa, Jack };
     struct Device {

@@ -1,16 +1,15 @@
 #include "platform/DialogBuilder.h"
 
+#include "platform/DropDownList.h"
 #include "platform/QtTexts.h"
 #include "platform/Trackbar.h"
 #include "platform/UpDown.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
@@ -33,9 +32,6 @@ Qt::Alignment TextAlignment(unsigned style)
     if (style & kAlignCenter) return Qt::AlignHCenter | Qt::AlignTop;
     return Qt::AlignLeft | Qt::AlignTop;
 }
-
-// The height of a drop-down list's closed box; the template's height is the dropped list's.
-constexpr int kComboHeight = 20;
 
 } // namespace
 
@@ -121,17 +117,9 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& t, CDialogControls& cont
             groupBoxes.push_back(widget);
             break;
         case ControlKind::DropDownList: {
-            auto* combo = new QComboBox(dialog);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            const int itemHeight = combo->fontMetrics().height() + 2;
-            combo->setMaxVisibleItems(std::max(1, (rect.height() - kComboHeight) / itemHeight));
-            // Styles that show the list over the box ignore the count of visible items, and
-            // the list would grow to the screen's height; its window never grows beyond the
-            // template's height, and the list scrolls.
-            combo->view()->parentWidget()->setMaximumHeight(rect.height());
-            combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-            rect.setHeight(kComboHeight);
-            widget = combo;
+            auto* list = new CDropDownList(rect.height(), dialog);
+            rect.setHeight(list->height());
+            widget = list;
             break;
         }
         case ControlKind::Edit: {

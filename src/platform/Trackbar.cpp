@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -37,6 +38,7 @@ CTrackbar::CTrackbar(Qt::Orientation orientation, QWidget* parent) : QSlider(ori
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
         if (action == QAbstractSlider::SliderNoAction) return;
         if (action == QAbstractSlider::SliderMove && isSliderDown()) m_thumbTracked = true;
+        ++m_actions;
         emit Scrolled();
     });
 }
@@ -92,4 +94,12 @@ void CTrackbar::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QSlider::keyReleaseEvent(event);
+}
+
+void CTrackbar::wheelEvent(QWheelEvent* event)
+{
+    // A turn of the wheel is a whole scroll: its steps, then its end.
+    const int before = m_actions;
+    QSlider::wheelEvent(event);
+    if (m_actions != before) emit Scrolled();
 }

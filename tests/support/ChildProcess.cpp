@@ -22,6 +22,7 @@ CChildProcess::~CChildProcess()
 bool CChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                           bool quiet)
 {
+    m_exitStatus = -1;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
 
@@ -69,6 +70,7 @@ bool CChildProcess::Running()
     int status = 0;
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
         m_pid = -1;
+        m_exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return false;
     }
     return true;

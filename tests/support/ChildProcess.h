@@ -22,12 +22,16 @@ public:
     void Stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
     bool Running();
     pid_t Pid() const { return m_pid; }
+    // How the process ended, once Running() has seen it end: its exit status, or 128 + the
+    // signal that ended it; -1 before.
+    int ExitStatus() const { return m_exitStatus; }
 
     // Reads one line of standard output, waiting at most timeout. False on time-out or end.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
 
 private:
     pid_t m_pid = -1;
+    int m_exitStatus = -1;
     int m_out = -1;
     std::string m_pending;
 };
