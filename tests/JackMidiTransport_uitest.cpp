@@ -59,7 +59,9 @@ protected:
                                << CMainDlgTestAccess::Port(*m_dlg).DeviceName(
                                       CMainDlgTestAccess::Port(*m_dlg).DeviceCount());
         ASSERT_EQ(CMainDlgTestAccess::Port(*m_dlg).Open(position), 1);
-        m_sink.Arrivals(300); // the voice sent at start-up
+        // The voice sent at start-up, out of the way: a mark sent after it, and all up to it.
+        ASSERT_EQ(CMainDlgTestAccess::Port(*m_dlg).NoteOn(0, 0, 16), 0);
+        ASSERT_TRUE(m_sink.SkipThrough("9f 00 00")) << "the mark sent after the start-up voice";
     }
     void TearDown() override
     {

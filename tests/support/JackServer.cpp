@@ -219,6 +219,20 @@ bool CJackSink::Start(const CJackServer& server, bool frames)
     return m_process.ReadLine(line, std::chrono::seconds(5)) && line == "ready";
 }
 
+bool CJackSink::SkipThrough(const std::string& hex, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string line;
+    while (m_process.ReadLine(line, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now()))) {
+        if (line.size() >= hex.size() && line.compare(line.size() - hex.size(), hex.size(), hex) == 0 &&
+            (line.size() == hex.size() || line[line.size() - hex.size() - 1] == ' '))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return false;
+}
+
 int CJackSink::PositionIn(const CMidiOut& out)
 {
     for (int position = 0; position <= out.DeviceCount(); ++position)
