@@ -201,9 +201,13 @@ bool CJackServer::StartOnce()
 
 void CJackServer::Stop()
 {
-    // The server needs a moment to take its leave of JACK's shared tables; killed, it would
-    // keep its place there.
-    m_process.Stop(std::chrono::seconds(10));
+    // The server needs a moment to take its leave of JACK's shared tables. One that has a
+    // client that ended without closing (a program stopped by a signal) takes twelve client
+    // time-outs to leave, synchronous as it is: it is killed sooner, and the place it kept in
+    // the table freed here.
+    const bool running = m_process.Running();
+    m_process.Stop(std::chrono::seconds(3));
+    if (running) ReclaimDeadServerPlaces();
     unsetenv("JACK_DEFAULT_SERVER");
 }
 
