@@ -96,6 +96,24 @@ protected:
     CMessageRecorder m_messages;
     CJackServer m_server{kPeriod};
     CJackSink m_sink;
+    // What the sink receives while the window's event loop runs, until the clean-up after
+    // playback has arrived whole (All Sound Off on channel 16 is its last message), or at most
+    // ten seconds. The clean-up is handed over by a timer of the window's: waiting on the sink
+    // alone would leave it to go out at the next command, before that command's first message.
+    std::vector<Arrival> ArrivalsThroughCleanup()
+    {
+        std::vector<Arrival> all;
+        Arrival arrival;
+        RunUntil(
+            [&] {
+                while (m_sink.NextArrival(arrival, 0))
+                    all.push_back(arrival);
+                return !all.empty() && all.back().hex == "bf 78 00";
+            },
+            10000, 10);
+        return all;
+    }
+
     // What went wrong in a run through no fault of the transport's: the window's thread held
     // up, so that a message the test checks (those that match) was handed over less than a
     // period before its instant, or the command took longer than its check allows; empty when
@@ -178,7 +196,7 @@ TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
         m_dlg->OnPlay();
         after = JackUs(Clock::now()) + lead;
         RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000, 10);
-        arrivals = m_sink.Arrivals(kQuietMs);
+        arrivals = ArrivalsThroughCleanup();
         // The take's events; the clean-up is not checked here.
         held = HeldUp(before, after, [](std::uint32_t message) {
             return ((message >> 8) & 0xFF) != 0x78;
@@ -215,8 +233,7 @@ TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
         stop = JackUs(Clock::now());
         m_dlg->OnStop();
         stopped = JackUs(Clock::now());
-        RunUntil([] { return false; }, 400, 10);
-        arrivals = m_sink.Arrivals(kQuietMs);
+        arrivals = ArrivalsThroughCleanup();
         // The clean-up.
         held = HeldUp(stop, stopped, [](std::uint32_t message) {
             return ((message >> 8) & 0xFF) == 0x78;
@@ -232,9 +249,13 @@ TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
            arrivals[notes].bytes[1] != 0x78)
         ++notes;
     EXPECT_GT(notes, 25u) << "about a second of the take";
+    // A cycle writes what falls due within it at its start: what the cycle running at the stop
+    // had written goes out, nothing of a cycle that began after it.
     for (std::size_t i = 0; i < notes; ++i)
-        EXPECT_LE(static_cast<double>(arrivals[i].jackUs), stopped + 2 * kFrameUs)
-            << "message " << i << " came after the stop";
+        EXPECT_LE(static_cast<double>(arrivals[i].jackUs) -
+                      static_cast<double>(arrivals[i].frame % kPeriod) * kFrameUs,
+                  stopped + 2 * kFrameUs)
+            << "message " << i << " went out in a cycle that began after the stop";
     ASSERT_EQ(arrivals.size(), notes + 16);
     for (std::size_t i = notes; i < arrivals.size(); ++i) {
         EXPECT_EQ(arrivals[i].bytes[0], 0xB0 + static_cast<int>(i - notes));
