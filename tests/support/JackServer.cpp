@@ -142,7 +142,7 @@ bool CJackServer::Start()
     // JACK's table holds few servers, and other tests (and other programs) run theirs: a start
     // waits for a free place. A server that ends at start-up or takes no clients is started
     // again; all within a bound, so that no test waits for ever.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string failures;
     for (int attempt = 1;; ++attempt) {
         Stop();
@@ -156,7 +156,7 @@ bool CJackServer::Start()
         // jackd not there at all: no use in starting it again.
         if (m_failure.find("fork failed") != std::string::npos ||
             m_failure.find("jackd: not found") != std::string::npos ||
-            std::chrono::steady_clock::now() >= deadline || attempt >= 6) {
+            std::chrono::steady_clock::now() >= deadline || attempt >= 4) {
             Stop();
             m_failure = failures;
             return false;
