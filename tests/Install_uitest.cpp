@@ -170,6 +170,11 @@ TEST_F(Install, FilesAreWhereTheDesktopLooksForThem)
 // builds it), then installed; and when a file to install has gone missing, nothing is.
 TEST(FreshInstall, BuildingTheProgramAloneInstallsEverythingOrNothing)
 {
+#ifdef PLINKOR_SANITIZED_TESTS
+    // The tree it builds is an ordinary one whatever this build is: under the sanitizers it
+    // would only build and check the same again.
+    GTEST_SKIP() << "the same ordinary build as in the tests without the sanitizers";
+#endif
     CTempDir dir;
     const std::string build = (dir.Path() / "build").string();
     const CommandResult configure =

@@ -29,6 +29,12 @@ namespace {
 
 constexpr int kPeriod = 1024;
 constexpr double kRate = 48000;
+constexpr double kFrameUs = 1e6 / kRate;
+constexpr auto kPeriodTime = std::chrono::microseconds(kPeriod * 1'000'000 / 48000);
+// A run during which the server had an xrun, or this test's thread was held up so long that it
+// handed a message over too late for the cycle of its instant, is run again, up to this many
+// times in all.
+constexpr int kAttempts = 3;
 
 using Arrival = CJackSink::Arrival;
 // How long the sink stays quiet before all has arrived.
@@ -117,9 +123,10 @@ TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
     }
     std::vector<long long> dueUs;
     std::vector<Arrival> arrivals;
-    // A run during which the server had an xrun is run again, up to three times in all.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string late;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         CJackXruns xruns;
+        late.clear();
         const Clock::time_point start = Clock::now() + std::chrono::milliseconds(200);
         dueUs.clear();
         for (std::size_t i = 0; i < offsetsMs.size(); ++i) {
@@ -128,18 +135,29 @@ TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
             std::this_thread::sleep_until(due - lead);
             dueUs.push_back(static_cast<long long>(JackUs(due)));
             ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, static_cast<int>(i), 100), due), 0);
+            // Handed over less than a period ahead, it may have come after its cycle began.
+            const auto ahead = due - Clock::now();
+            if (ahead < kPeriodTime && late.empty())
+                late = "message " + std::to_string(i) + " was handed over " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          lead - ahead)
+                                          .count()) +
+                       " us late";
         }
         arrivals = m_sink.Arrivals(kQuietMs);
-        if (xruns.Count() == 0) break;
+        if (xruns.Count() == 0 && late.empty()) break;
     }
+    ASSERT_EQ(late, "") << "this test's thread was held up in every run";
     ASSERT_EQ(arrivals.size(), offsetsMs.size());
     for (std::size_t i = 0; i < arrivals.size(); ++i) {
         char bytes[32];
         std::snprintf(bytes, sizeof bytes, "90 %02zx 64", i);
         EXPECT_EQ(arrivals[i].hex, bytes) << "in order of their instants";
-        // JACK's time of the frame it arrived on is its instant, to the frame (21 us).
-        EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs - dueUs[i]), 0.0, 2 * 1e6 / kRate)
-            << "message " << i;
+        // The frame it arrived on is the frame of its instant, as the cycle that wrote it maps
+        // time to frames (the sink reads that frame's time in the same cycle): within two
+        // frames (21 us each).
+        EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs - dueUs[i]) / kFrameUs, 0.0, 2.0)
+            << "message " << i << ", frames from the frame of its instant";
     }
     // Not quantised to the period: they land at many different offsets within it.
     std::set<long long> offsets;
@@ -162,27 +180,52 @@ TEST_F(JackSchedulingTest, LiveSendsGoOutAtTheStartOfTheNextCycleAmongScheduledO
 
 TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
 {
-    // A stop in the middle of what is queued: half of it is due before the stop and goes out,
-    // the rest is dropped, and the clean-up is the last thing to arrive.
-    const Clock::time_point start = Clock::now() + Out().ScheduleLead();
-    for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, 40 + i, 100),
-                                    start + i * std::chrono::milliseconds(20)),
-                  0);
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(390));
-    Out().DropScheduled();
-    for (int channel = 1; channel <= 16; ++channel)
-        Out().AllSoundOff(channel);
-
-    const std::vector<Arrival> arrivals = m_sink.Arrivals(1000);
+    // A stop in the middle of what is queued: what fell due before the cycle that takes the
+    // drop in went out, the rest is dropped, and the clean-up is the last thing to arrive.
+    constexpr int kNotes = 40;
+    std::vector<double> dueUs;
+    double stopUs = 0, stoppedUs = 0;
+    std::vector<Arrival> arrivals;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        CJackXruns xruns;
+        const Clock::time_point start = Clock::now() + Out().ScheduleLead();
+        dueUs.clear();
+        for (int i = 0; i < kNotes; ++i) {
+            const auto due = start + i * std::chrono::milliseconds(20);
+            dueUs.push_back(JackUs(due));
+            ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, 40 + i, 100), due), 0);
+        }
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(390));
+        stopUs = JackUs(Clock::now());
+        Out().DropScheduled();
+        for (int channel = 1; channel <= 16; ++channel)
+            Out().AllSoundOff(channel);
+        stoppedUs = JackUs(Clock::now());
+        arrivals = m_sink.Arrivals(1000);
+        if (xruns.Count() == 0) break;
+    }
     ASSERT_FALSE(arrivals.empty());
     std::size_t notes = 0;
     while (notes < arrivals.size() && arrivals[notes].hex.rfind("90 ", 0) == 0)
         ++notes;
-    EXPECT_GE(notes, 15u) << "what fell due before the stop went out";
-    EXPECT_LE(notes, 22u);
     ASSERT_EQ(arrivals.size(), notes + 16) << "nothing of what was dropped came after the clean-up";
     EXPECT_EQ(arrivals.back().hex, "bf 78 00");
+    // The clean-up goes out at the start of the cycle that took the drop in: every note due
+    // before that frame went out, in order, and none due on it or after.
+    const Arrival& cleanup = arrivals[notes];
+    EXPECT_EQ(cleanup.frame % kPeriod, 0) << "the clean-up went out at the start of a cycle";
+    std::size_t dueBefore = 0;
+    while (dueBefore < dueUs.size() && dueUs[dueBefore] < static_cast<double>(cleanup.jackUs))
+        ++dueBefore;
+    EXPECT_EQ(notes, dueBefore) << "the notes due before the clean-up's frame, and no more";
+    for (std::size_t i = 0; i < notes; ++i)
+        EXPECT_EQ(arrivals[i].bytes, (std::vector<int>{0x90, 40 + static_cast<int>(i), 100}));
+    // That cycle is the first to begin after the stop was handed over, or the one running then.
+    EXPECT_GE(static_cast<double>(cleanup.jackUs), stopUs - 2 * kPeriod * kFrameUs);
+    EXPECT_LE(static_cast<double>(cleanup.jackUs), stoppedUs + 2 * kPeriod * kFrameUs);
+    EXPECT_GT(notes, 0u) << "the stop fell in the middle of what was queued";
+    EXPECT_LT(notes, static_cast<std::size_t>(kNotes))
+        << "the stop was handed over " << (stopUs - dueUs[0]) / 1000 << " ms after the first note";
 }
 
 TEST_F(JackSchedulingTest, OneClientListsAndSends)

@@ -1,6 +1,7 @@
 // Real key events from a real X server: xdotool presses keys by keycode through XTEST, the X
 // server repeats a held key as it does for a user, and Qt's xcb platform delivers what it gets.
 #include "res/DialogTemplates.h"
+#include "support/KeyboardLocks.h"
 #include "support/XWindowTools.h"
 #include "support/MainDlgFixture.h"
 
@@ -26,7 +27,24 @@ protected:
         m_backend.Clear();
     }
 
+    void TearDown() override
+    {
+        // The X server outlives the test: Num Lock is left as the test found it.
+        if (m_numLockTurnedOn && NumLockOn()) RunXdoTool({"key", "77"});
+        MainDlgFixture::TearDown();
+    }
+
     void XdoTool(const std::vector<std::string>& commands) { ASSERT_TRUE(RunXdoTool(commands)); }
+    // Num Lock on, by its key, as a player turns it on.
+    void TurnNumLockOn()
+    {
+        if (NumLockOn()) return;
+        XdoTool({"key", "77"});
+        m_numLockTurnedOn = true;
+        ASSERT_TRUE(NumLockOn());
+    }
+
+    bool m_numLockTurnedOn = false;
 };
 
 } // namespace
@@ -53,8 +71,9 @@ TEST_F(KeyboardX11Test, SeveralHeldKeysEachSoundOnceAndReleaseOnce)
 TEST_F(KeyboardX11Test, KeysPlayByPositionAndGapKeysDoNothing)
 {
     // The digit row's 2 plays, its 1 is a gap key; keypad 1 types into the bank box.
-    // Num Lock goes on first and off again last: the X server keeps it for the tests after.
-    XdoTool({"key", "77", "key", "11", "key", "10", "key", "87", "key", "77"});
+    TurnNumLockOn();
+    m_backend.Clear();
+    XdoTool({"key", "11", "key", "10", "key", "87"});
     EXPECT_THAT(m_backend.Messages(),
                 ElementsAre(0x00643690u, 0x00003690u, 0x000100B0u, 0x000020B0u, 0x000000C0u));
     EXPECT_EQ(m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->text(), "01");

@@ -101,10 +101,13 @@ TEST(Program, WithoutAudioOutputItSaysWhyOnceAndEndsWhenTheBoxIsClosed)
     ASSERT_TRUE(program.Running()) << "the program ended before its message was read, status "
                                    << program.ExitStatus();
 
-    // The box has the keyboard focus; Enter presses its OK button.
+    // The box has the keyboard focus; Enter presses its OK button. The key goes to the focus
+    // through the server, not to the box's window: the window is gone once the key is down, and
+    // an xdotool that sent the key to it would end without releasing the key, which the X
+    // server would then hold down for the next test.
     ASSERT_TRUE(RunQuietly({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                            std::to_string(program.Pid()), "windowfocus", "sleep", "0.2", "key",
-                            "36"}));
+                            std::to_string(program.Pid()), "windowfocus", "sleep", "0.2"}));
+    ASSERT_TRUE(RunQuietly({"xdotool", "key", "36"}));
     bool ended = false;
     for (int i = 0; i < 100 && !ended; ++i) {
         ended = !program.Running();

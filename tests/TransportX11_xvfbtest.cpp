@@ -6,6 +6,7 @@
 #include "res/DialogTemplates.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
+#include "support/MainDlgTestAccess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "support/XWindowTools.h"
@@ -42,7 +43,11 @@ protected:
         devices->setCurrentIndex(sink); // as the user chooses it
         ASSERT_TRUE(ShowAndActivate(m_dlg.get()));
         m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus();
-        Drain();
+        // What choosing the device sent (the voice), out of the way: a mark sent after it, and
+        // all up to it.
+        QApplication::processEvents();
+        ASSERT_EQ(m_dlg->Session().Port().NoteOn(0, 0, 16), 0);
+        ASSERT_TRUE(m_sink.SkipThrough("9f 00 00")) << "the mark sent after the device's voice";
         m_received.clear();
     }
     void TearDown() override

@@ -47,7 +47,19 @@ std::optional<std::vector<std::string>> ProgramJackClients()
 
 double JackUs(std::chrono::steady_clock::time_point t)
 {
-    const jack_time_t now = jack_get_time();
-    return static_cast<double>(now) +
-           std::chrono::duration<double, std::micro>(t - std::chrono::steady_clock::now()).count();
+    // The two clocks read side by side; a thread put off between the two reads would shift
+    // the result by as long as it waited, so the pair read closest together of a few counts.
+    double best = 0;
+    auto closest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 5; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        const jack_time_t jack = jack_get_time();
+        const auto after = std::chrono::steady_clock::now();
+        if (after - before >= closest) continue;
+        closest = after - before;
+        best = static_cast<double>(jack) +
+               std::chrono::duration<double, std::micro>(t - (before + (after - before) / 2))
+                   .count();
+    }
+    return best;
 }

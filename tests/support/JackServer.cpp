@@ -45,22 +45,23 @@ pid_t TestServerPid(const std::string& fileName)
 // killed keeps its place, and once the table is full no server on the machine starts ("Too
 // many servers already active"). jackd itself frees a dead server's place only for a server
 // of the same name; this frees every place whose process is gone, under the table's own lock,
-// as jackd does. Places of running servers are left alone.
-void ReclaimDeadServerPlaces()
+// as jackd does. Places of running servers are left alone. Returns how many places are free
+// after that (all of them when there is no table yet, none when it cannot be read).
+int ReclaimDeadServerPlaces()
 {
     constexpr std::uint32_t kMagic = 0x4a41434b; // "JACK"
     constexpr key_t kLockKey = 0x282929;         // the semaphore jackd locks the table with
     constexpr int kServers = 8;
     constexpr std::size_t kTableStart = 24; // magic, protocol, type, size, hdr_len, entry_len
     const int fd = open("/dev/shm/jack-shm-registry", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return kServers;
     struct stat info {};
     void* map = MAP_FAILED;
     if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > kTableStart)
         map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ | PROT_WRITE,
                    MAP_SHARED, fd, 0);
     close(fd);
-    if (map == MAP_FAILED) return;
+    if (map == MAP_FAILED) return 0;
     auto* bytes = static_cast<unsigned char*>(map);
     std::uint32_t magic = 0, headerLength = 0;
     std::memcpy(&magic, bytes, 4);
@@ -68,6 +69,7 @@ void ReclaimDeadServerPlaces()
     const std::size_t place = (headerLength - kTableStart) / kServers;
     const int lock = semget(kLockKey, 1, 0);
     sembuf take{0, -1, SEM_UNDO}, give{0, 1, SEM_UNDO};
+    int free = 0;
     if (magic == kMagic && headerLength <= static_cast<std::size_t>(info.st_size) &&
         headerLength > kTableStart && place >= sizeof(pid_t) && lock >= 0 &&
         semop(lock, &take, 1) == 0) {
@@ -75,19 +77,26 @@ void ReclaimDeadServerPlaces()
             unsigned char* entry = bytes + kTableStart + static_cast<std::size_t>(i) * place;
             pid_t pid = 0;
             std::memcpy(&pid, entry, sizeof pid);
-            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) std::memset(entry, 0, place);
+            if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+                std::memset(entry, 0, place);
+                pid = 0;
+            }
+            if (pid == 0) ++free;
         }
         semop(lock, &give, 1);
+    } else if (magic != kMagic) {
+        free = kServers; // not yet made
     }
     munmap(map, static_cast<std::size_t>(info.st_size));
+    return free;
 }
 
 // What a killed server leaves: its place in JACK's table of servers, and for the test servers
 // (whose names carry the process id of their test) their files in /dev/shm. Other servers'
 // files are never touched.
-void RemoveStaleJackState()
+int RemoveStaleJackState()
 {
-    ReclaimDeadServerPlaces();
+    const int free = ReclaimDeadServerPlaces();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
         const std::string name = entry.path().filename().string();
@@ -95,6 +104,7 @@ void RemoveStaleJackState()
         if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
             std::filesystem::remove_all(entry.path(), error);
     }
+    return free;
 }
 
 // What jackd printed before it ended or gave up, its last lines.
@@ -129,13 +139,29 @@ CJackServer::~CJackServer()
 
 bool CJackServer::Start()
 {
-    if (StartOnce()) return true;
-    const std::string first = m_failure;
-    Stop();
-    RemoveStaleJackState();
-    if (StartOnce()) return true;
-    m_failure = first + "\nagain after removing stale JACK state: " + m_failure;
-    return false;
+    // JACK's table holds few servers, and other tests (and other programs) run theirs: a start
+    // waits for a free place. A server that ends at start-up or takes no clients is started
+    // again; all within a bound, so that no test waits for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string failures;
+    for (int attempt = 1;; ++attempt) {
+        Stop();
+        bool placed = false;
+        while (!(placed = RemoveStaleJackState() > 0) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (placed && StartOnce()) return true;
+        if (!placed) m_failure = "no free place in JACK's table of servers";
+        failures += "attempt " + std::to_string(attempt) + ": " + m_failure + "\n";
+        // jackd not there at all: no use in starting it again.
+        if (m_failure.find("fork failed") != std::string::npos ||
+            m_failure.find("jackd: not found") != std::string::npos ||
+            std::chrono::steady_clock::now() >= deadline || attempt >= 4) {
+            Stop();
+            m_failure = failures;
+            return false;
+        }
+    }
 }
 
 bool CJackServer::StartOnce()
@@ -145,7 +171,8 @@ bool CJackServer::StartOnce()
     // to be quoted when it fails. A generous client time-out: on a busy machine a client that
     // is late for a period would otherwise be thrown out by the server.
     if (!m_process.Start({"sh", "-c", "exec \"$@\" 2>&1", "sh", "jackd",
-                          m_realtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", m_name,
+                          "--sync", m_realtime ? "--realtime" : "--no-realtime", "-t", "10000",
+                          "-n", m_name,
                           "-d", "dummy", "-r", "48000", "-p", std::to_string(m_period)},
                          {}, true)) {
         m_failure = "jackd could not be started (fork failed)";
@@ -174,9 +201,13 @@ bool CJackServer::StartOnce()
 
 void CJackServer::Stop()
 {
-    // The server needs a moment to take its leave of JACK's shared tables; killed, it would
-    // keep its place there.
-    m_process.Stop(std::chrono::seconds(10));
+    // The server needs a moment to take its leave of JACK's shared tables. One that has a
+    // client that ended without closing (a program stopped by a signal) takes twelve client
+    // time-outs to leave, synchronous as it is: it is killed sooner, and the place it kept in
+    // the table freed here.
+    const bool running = m_process.Running();
+    m_process.Stop(std::chrono::seconds(3));
+    if (running) ReclaimDeadServerPlaces();
     unsetenv("JACK_DEFAULT_SERVER");
 }
 
@@ -190,6 +221,20 @@ bool CJackSink::Start(const CJackServer& server, bool frames)
         return false;
     std::string line;
     return m_process.ReadLine(line, std::chrono::seconds(5)) && line == "ready";
+}
+
+bool CJackSink::SkipThrough(const std::string& hex, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string line;
+    while (m_process.ReadLine(line, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now()))) {
+        if (line.size() >= hex.size() && line.compare(line.size() - hex.size(), hex.size(), hex) == 0 &&
+            (line.size() == hex.size() || line[line.size() - hex.size() - 1] == ' '))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return false;
 }
 
 int CJackSink::PositionIn(const CMidiOut& out)

@@ -49,6 +49,11 @@ public:
         return m_process.ReadLine(line, std::chrono::milliseconds(timeoutMs));
     }
     void Stop() { m_process.Stop(); }
+    // Skips everything received up to and including the first message whose bytes are hex
+    // ("9f 00 00"); false when none such arrives within timeout. A test sends such a mark after
+    // what it wants out of the way: waiting for a quiet spell instead would end early on a
+    // busy machine, and leave what came late to be taken for what the test checks.
+    bool SkipThrough(const std::string& hex, int timeoutMs = 10000);
 
     // A message received by a sink started with frames.
     struct Arrival {

@@ -1,6 +1,7 @@
 #include "support/WindowManager.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -15,15 +16,12 @@ std::string XpropLine(const std::vector<std::string>& argv)
     return line;
 }
 
-// The window a check property names: "NAME(WINDOW): window id # 0x200001" gives its id.
-std::string CheckWindowOf(const std::vector<std::string>& where)
+// The window a _NET_SUPPORTING_WM_CHECK line names ("... window id # 0x400001"), or 0.
+unsigned long CheckWindow(const std::string& line)
 {
-    std::vector<std::string> argv = {"xprop"};
-    argv.insert(argv.end(), where.begin(), where.end());
-    argv.push_back("_NET_SUPPORTING_WM_CHECK");
-    const std::string line = XpropLine(argv);
-    const std::size_t hash = line.find("window id # ");
-    return hash == std::string::npos ? std::string() : line.substr(hash + 12);
+    const std::size_t hash = line.find("# ");
+    if (line.find("window id") == std::string::npos || hash == std::string::npos) return 0;
+    return std::strtoul(line.c_str() + hash + 2, nullptr, 0);
 }
 
 } // namespace
@@ -31,14 +29,23 @@ std::string CheckWindowOf(const std::vector<std::string>& where)
 bool CWindowManager::Start()
 {
     // A window manager that has ended leaves its check property on the root window, naming a
-    // window that is gone: it goes first, so that only this one's own check window counts.
-    XpropLine({"xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
+    // window that is gone: it is removed first, so that only this one's own check counts.
+    CChildProcess remove;
+    if (remove.Start({"xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"}, {}, true)) {
+        for (int i = 0; i < 100 && remove.Running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        remove.Stop();
+    }
     if (!m_process.Start({"openbox", "--sm-disable"}, {}, true)) return false;
-    // A managing window manager names its check window on the root window, and the check
-    // window names itself.
-    for (int i = 0; i < 100; ++i) {
-        const std::string check = CheckWindowOf({"-root"});
-        if (!check.empty() && CheckWindowOf({"-id", check}) == check) return true;
+    // A managing window manager names its check window on the root window, and that window
+    // names itself the same way (the window of one that has ended is gone, and names nothing).
+    for (int i = 0; i < 200 && m_process.Running(); ++i) {
+        const unsigned long check =
+            CheckWindow(XpropLine({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}));
+        if (check != 0 &&
+            CheckWindow(XpropLine({"xprop", "-id", std::to_string(check),
+                                   "_NET_SUPPORTING_WM_CHECK"})) == check)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;

@@ -1,7 +1,8 @@
 // A JACK client with one MIDI input port, "plinkor_sink:in". It prints "ready" once the port
 // is there, then every MIDI message it receives as a line of hex bytes, in order of arrival.
 // With --frames each line starts with the absolute frame the message arrived on and the JACK
-// time of that frame in microseconds: "123456 2571234567 90 3c 64".
+// time of that frame in microseconds, as the cycle that received it maps frames to time:
+// "123456 2571234567 90 3c 64".
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
@@ -21,6 +22,7 @@ std::atomic<bool> g_quit{false};
 
 struct Header {
     jack_nframes_t frame;
+    jack_time_t time; // JACK's time of the frame, as the cycle that received it maps frames
     unsigned char size;
 };
 
@@ -32,7 +34,9 @@ int Process(jack_nframes_t frames, void*)
     for (jack_nframes_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-        Header header{start + event.time,
+        // The time of the frame is read here, in the cycle, where it is the same mapping the
+        // sender's cycle used; read later, JACK's estimate of its clock has moved on.
+        Header header{start + event.time, jack_frames_to_time(g_client, start + event.time),
                       static_cast<unsigned char>(event.size > 255 ? 255 : event.size)};
         if (jack_ringbuffer_write_space(g_queue) < sizeof header + header.size) continue;
         jack_ringbuffer_write(g_queue, reinterpret_cast<const char*>(&header), sizeof header);
@@ -78,9 +82,8 @@ int main(int argc, char** argv)
             jack_ringbuffer_read_advance(g_queue, sizeof header);
             jack_ringbuffer_read(g_queue, reinterpret_cast<char*>(bytes), header.size);
             if (frames)
-                std::printf(
-                    "%u %llu ", header.frame,
-                    static_cast<unsigned long long>(jack_frames_to_time(client, header.frame)));
+                std::printf("%u %llu ", header.frame,
+                            static_cast<unsigned long long>(header.time));
             for (unsigned i = 0; i < header.size; ++i)
                 std::printf(i ? " %02x" : "%02x", bytes[i]);
             std::printf("\n");
