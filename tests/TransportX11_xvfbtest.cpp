@@ -6,7 +6,6 @@
 #include "res/DialogTemplates.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
-#include "support/MainDlgTestAccess.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "support/XWindowTools.h"
