@@ -33,12 +33,12 @@ thread_local bool t_counting = false;
 std::atomic<int> g_files{0};
 std::atomic<int> g_allocations{0};
 
-void CountFile()
+[[maybe_unused]] void CountFile()
 {
     if (t_counting) g_files.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CountAllocation()
+[[maybe_unused]] void CountAllocation()
 {
     if (t_counting) {
         g_allocations.fetch_add(1, std::memory_order_relaxed);

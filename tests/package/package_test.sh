@@ -367,9 +367,12 @@ sleep 2
 check "it keeps running" "$work/program.log" kill -0 "$program"
 check "it runs in its settings folder ~/.config/plinkor" "$work/program.log" \
     test "$(readlink "/proc/$program/cwd")" = "$chroot_dir/home/player/.config/plinkor"
-as_player jack_lsp >"$work/ports.log" 2>&1 || true
+as_player jack_lsp -c >"$work/ports.log" 2>&1 || true
+# The synthesizer plays through the program's own JACK client: its left output is connected to
+# the first playback port (jack_lsp -c lists a port's connections indented below it).
 check "its built-in synthesizer plays into the JACK server" "$work/ports.log" \
-    grep -q fluidsynth "$work/ports.log"
+    awk '/^Plinkor:left$/ { left = 1; next } /^[^ ]/ { left = 0 }
+         left && /system:playback_1/ { found = 1 } END { exit !found }' "$work/ports.log"
 if command -v xwd >/dev/null; then
     DISPLAY=":$display" xwd -root -silent >"$work/installed-program.xwd" 2>/dev/null || true
 fi
