@@ -40,15 +40,16 @@ constexpr QRect kLcdWndRect(241, 10, 83, 67);
 } // namespace
 
 CMainDlg::CMainDlg(CMidiBackend& backend, const CClock& clock)
-    : QDialog(nullptr), m_midiOut(backend), m_recBuffer(clock), m_clock(clock),
-      m_transportTimer(clock,
+    : QDialog(nullptr), m_midiOut(backend), m_deviceClock(m_midiOut, clock),
+      m_recBuffer(m_deviceClock), m_clock(m_deviceClock),
+      m_transportTimer(m_deviceClock,
                        [this](int timerId) {
                            if (timerId == kPlaybackTimer)
                                OnPlaybackTimer();
                            else
                                OnTimer(timerId);
                        }),
-      m_transport(m_record, m_recBuffer, clock, m_transportPort, m_transportTimer, *this)
+      m_transport(m_record, m_recBuffer, m_deviceClock, m_transportPort, m_transportTimer, *this)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QtTransportTimer.h"
+#include "midi/DeviceClock.h"
 #include "midi/MidiOut.h"
 #include "panels/PanelOwner.h"
 #include "platform/DialogBuilder.h"
@@ -159,6 +160,8 @@ private:
     VoiceSettings m_voice;
     RecordSettings m_record;
     CMidiOut m_midiOut;
+    // The transport's clock and the take's: the open device's own while it keeps one.
+    CDeviceClock m_deviceClock;
     CRecordBuffer m_recBuffer;
     CKeyWnd* m_pKeyWnd = nullptr;
     CLcdWnd* m_pLcdWnd = nullptr;
@@ -185,7 +188,7 @@ private:
     QComboBox* m_deviceList = nullptr;
 
     CDialogControls m_controls;
-    const CClock& m_clock;
+    const CDeviceClock& m_clock;
 
     // The transport, sending through the output port with each message's due instant (ahead
     // of it by the open device's lead), woken by the window's precise timers (beat timers 1

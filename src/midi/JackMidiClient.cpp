@@ -25,6 +25,19 @@ constexpr auto kOffsetRefresh = std::chrono::seconds(1);
 
 constexpr std::uint8_t kMessage = 0;
 constexpr std::uint8_t kDrop = 1;
+constexpr std::uint8_t kAtFrame = 2;
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+// Whether a held message goes out after another: one sent at once before every scheduled one,
+// scheduled ones by their frames (which wrap: compared by their difference).
+bool Later(const CJackMidiClient::Event& a, const CJackMidiClient::Event& b)
+{
+    if (b.kind != kAtFrame) return a.kind == kAtFrame;
+    if (a.kind != kAtFrame) return false;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a.due) -
+                                     static_cast<std::uint32_t>(b.due)) > 0;
+}
 
 int ProcessCallback(jack_nframes_t frames, void* self)
 {
@@ -65,6 +78,8 @@ bool CJackMidiClient::Open()
         return false;
     }
     jack_on_shutdown(m_client, &ShutdownCallback, this);
+    m_rate = std::max<jack_nframes_t>(1, jack_get_sample_rate(m_client));
+    m_lastFrame = -1;
     return true;
 }
 
@@ -203,6 +218,48 @@ std::int64_t CJackMidiClient::ToJackTime(TimePoint due)
            m_offsetUs;
 }
 
+int CJackMidiClient::SendAtFrameTime(const unsigned char* bytes, std::size_t length,
+                                     std::int64_t frameNs)
+{
+    if (length == 0 || length > 3 || frameNs < 0) return 1;
+    // The nearest frame: frameNs x rate / 10^9, in two parts so that nothing overflows.
+    const std::int64_t rate = m_rate;
+    const std::int64_t frame = frameNs / kNsPerSecond * rate +
+                               (frameNs % kNsPerSecond * rate + kNsPerSecond / 2) / kNsPerSecond;
+    Event event;
+    event.due = static_cast<std::uint64_t>(frame);
+    event.kind = kAtFrame;
+    event.length = static_cast<std::uint8_t>(length);
+    std::memcpy(event.bytes, bytes, length);
+    return Queue(event);
+}
+
+bool CJackMidiClient::FrameTime(std::int64_t& frameNs, double& pace)
+{
+    if (!Usable()) return false;
+    // The frame now, as JACK estimates it between the cycles' starts; its counter wraps, so
+    // the reading is counted on from the last one (readings lie far less than 2^31 apart).
+    const jack_nframes_t now = jack_frame_time(m_client);
+    if (m_lastFrame < 0)
+        m_lastFrame = now;
+    else
+        m_lastFrame +=
+            static_cast<std::int32_t>(now - static_cast<std::uint32_t>(m_lastFrame));
+    const std::int64_t rate = m_rate;
+    const std::int64_t frame = std::max<std::int64_t>(0, m_lastFrame);
+    frameNs = frame / rate * kNsPerSecond + (frame % rate * kNsPerSecond + rate / 2) / rate;
+    // The pace: a period's frames against the period JACK measures on its clock.
+    pace = 1.0;
+    jack_nframes_t start = 0;
+    jack_time_t current = 0, next = 0;
+    float periodUs = 0;
+    if (jack_get_cycle_times(m_client, &start, &current, &next, &periodUs) == 0 && periodUs > 0) {
+        const double nominalUs = 1e6 * jack_get_buffer_size(m_client) / static_cast<double>(rate);
+        pace = std::clamp(nominalUs / static_cast<double>(periodUs), 0.5, 2.0);
+    }
+    return true;
+}
+
 int CJackMidiClient::DropScheduled()
 {
     if (!m_active || !Usable()) return 1;
@@ -241,14 +298,19 @@ int CJackMidiClient::Process(std::uint32_t frames)
         if (event.kind == kDrop) {
             const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount);
             const auto kept =
-                std::remove_if(m_pending.begin(), end, [](const Event& e) { return e.due != 0; });
+                std::remove_if(m_pending.begin(), end, [](const Event& e) { return e.kind == kAtFrame; });
             done += 1 + static_cast<std::uint64_t>(end - kept);
             m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
             continue;
         }
+        // A due instant becomes its frame now, so that all held messages are on one timeline.
+        if (event.kind == kMessage && event.due != 0) {
+            event.due = jack_time_to_frames(m_client, event.due);
+            event.kind = kAtFrame;
+        }
         // Equal due instants keep the order in which they were queued.
         std::size_t at = m_pendingCount;
-        while (at > 0 && m_pending[at - 1].due > event.due) {
+        while (at > 0 && Later(m_pending[at - 1], event)) {
             m_pending[at] = m_pending[at - 1];
             --at;
         }
@@ -262,9 +324,8 @@ int CJackMidiClient::Process(std::uint32_t frames)
     for (; sent < m_pendingCount; ++sent) {
         const Event& e = m_pending[sent];
         jack_nframes_t offset = 0;
-        if (e.due != 0) {
-            const auto ahead =
-                static_cast<std::int32_t>(jack_time_to_frames(m_client, e.due) - start);
+        if (e.kind == kAtFrame) {
+            const auto ahead = static_cast<std::int32_t>(static_cast<jack_nframes_t>(e.due) - start);
             if (ahead >= static_cast<std::int32_t>(frames)) break;
             offset = ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0;
         }

@@ -39,6 +39,8 @@ public:
                    std::chrono::steady_clock::time_point due) override;
     int DropScheduled(MidiHandle handle) override;
     std::chrono::nanoseconds ScheduleLead(MidiHandle handle) override;
+    bool ReadDeviceTime(MidiHandle handle, DeviceTime& time) override;
+    int ShortMsgAtDeviceTime(MidiHandle handle, std::uint32_t message, std::int64_t dueNs) override;
 
     const std::string& SoundFontPath() const { return m_soundFont; }
 

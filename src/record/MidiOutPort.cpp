@@ -1,7 +1,7 @@
 #include "record/MidiOutPort.h"
 
+#include "midi/DeviceClock.h"
 #include "midi/MidiOut.h"
-#include "platform/Clock.h"
 
 #include <chrono>
 
@@ -21,7 +21,12 @@ std::chrono::steady_clock::time_point InstantOf(std::int64_t counts, std::int64_
 
 void CMidiOutPort::SendAt(std::uint32_t message, std::int64_t due)
 {
-    m_out.SendShortAt(message, InstantOf(due, m_clock.Frequency()));
+    // Off the device, the clock's own reading is the steady clock's.
+    std::int64_t ns = 0;
+    if (m_clock.ToDeviceTime(due, ns))
+        m_out.SendShortAtDeviceTime(message, ns);
+    else
+        m_out.SendShortAt(message, InstantOf(ns, CDeviceClock::kFrequency));
 }
 
 void CMidiOutPort::DropQueued()

@@ -4,16 +4,17 @@
 
 #include <cstdint>
 
-class CClock;
+class CDeviceClock;
 class CMidiOut;
 
 // The scheduled port over the output port: each message goes to the open device with its due
-// instant. A device that places messages on their instant (a JACK port, the built-in synth)
+// instant, a reading of the transport's clock: on the device's own timeline while the clock
+// follows the device (a JACK port's frames), else an instant of the steady clock. A device that places messages on their instant (a JACK port, the built-in synth)
 // wants them a lead ahead, which Lookahead() gives in counter units; any other device has no
 // lead, takes each message when it is due and sends it at once.
 class CMidiOutPort final : public CScheduledPort {
 public:
-    CMidiOutPort(CMidiOut& out, const CClock& clock) : m_out(out), m_clock(clock) {}
+    CMidiOutPort(CMidiOut& out, const CDeviceClock& clock) : m_out(out), m_clock(clock) {}
 
     void SendAt(std::uint32_t message, std::int64_t due) override;
     void DropQueued() override;
@@ -23,5 +24,5 @@ public:
 
 private:
     CMidiOut& m_out;
-    const CClock& m_clock;
+    const CDeviceClock& m_clock;
 };
