@@ -39,7 +39,8 @@ void CQtTransportTimer::WakeAt(int timerId, std::int64_t due)
     // A clock that follows a sound device runs at its pace: the wait on the machine's timer
     // is as long as the device takes for it.
     const double pace = m_clock.Pace() > 0 ? m_clock.Pace() : 1.0;
-    const auto wait = static_cast<std::int64_t>(static_cast<double>(due - m_clock.Counter()) / pace);
+    const auto wait =
+        static_cast<std::int64_t>(static_cast<double>(due - m_clock.Counter()) / pace);
     const std::int64_t perMs = std::max<std::int64_t>(1, m_clock.Frequency() / 1000);
     const std::int64_t ms =
         std::clamp<std::int64_t>((wait + perMs / 2) / perMs, 0, kLongestTimerMs);

@@ -34,7 +34,9 @@ std::int64_t CDeviceClock::Read() const
 double CDeviceClock::Pace() const
 {
     Read();
-    return m_pace;
+    // The device's pace is measured, not known: a wait by it ends 1 % early rather than late,
+    // which costs one more short wait, where a late one could miss its instant.
+    return m_device ? m_pace * 1.01 : 1.0;
 }
 
 bool CDeviceClock::OnDevice() const

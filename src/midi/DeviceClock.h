@@ -24,6 +24,7 @@ public:
 
     std::int64_t Counter() const override { return Read(); }
     std::int64_t Frequency() const override { return kFrequency; }
+    // The device's pace while the counter follows it, a shade fast (see CClock::Pace).
     double Pace() const override;
 
     // Whether the counter now follows the open device's clock.

@@ -17,8 +17,14 @@ constexpr std::size_t kQueueEvents = 4096;
 constexpr std::size_t kPendingEvents = 4096;
 // How long a departing device waits for what it queued to go out.
 constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
-// Time for the timer that hands over scheduled messages to wake late, on top of two periods.
-constexpr auto kLeadMargin = std::chrono::milliseconds(10);
+// Time for the timer that hands over scheduled messages to wake late, on top of two periods: on
+// a loaded machine the window's thread now and then wakes more than 10 ms late.
+constexpr auto kLeadMargin = std::chrono::milliseconds(20);
+
+// The shortest time over which the pace of JACK's frames against the steady clock is taken.
+constexpr auto kShortestPaceBaseline = std::chrono::seconds(1);
+// How often the reading the pace is taken from moves on.
+constexpr auto kPaceBaseline = std::chrono::seconds(10);
 
 // How often the offset between the steady clock and JACK's is read again.
 constexpr auto kOffsetRefresh = std::chrono::seconds(1);
@@ -80,6 +86,7 @@ bool CJackMidiClient::Open()
     jack_on_shutdown(m_client, &ShutdownCallback, this);
     m_rate = std::max<jack_nframes_t>(1, jack_get_sample_rate(m_client));
     m_lastFrame = -1;
+    m_paceBase = m_paceNext = {};
     return true;
 }
 
@@ -237,9 +244,22 @@ int CJackMidiClient::SendAtFrameTime(const unsigned char* bytes, std::size_t len
 bool CJackMidiClient::FrameTime(std::int64_t& frameNs, double& pace)
 {
     if (!Usable()) return false;
-    // The frame now, as JACK estimates it between the cycles' starts; its counter wraps, so
-    // the reading is counted on from the last one (readings lie far less than 2^31 apart).
-    const jack_nframes_t now = jack_frame_time(m_client);
+    // The frame now: the first frame of the cycle begun last, and the frames since that
+    // cycle really began, on JACK's clock. Not jack_frame_time: it interpolates between the
+    // wake-ups its filter predicts, and after a cycle that came late (an xrun of a busy dummy
+    // server resets the filter's last wake-up but not its next) it lags the frames the server
+    // has already processed by milliseconds for a while, so a message handed over its lead
+    // ahead by that reading could miss its frame. Both parts are read again if a cycle began
+    // in between. The counter wraps, so the reading is counted on from the last one (readings
+    // lie far less than 2^31 frames apart).
+    jack_nframes_t start = jack_last_frame_time(m_client), since = 0;
+    for (int i = 0; i < 4; ++i) {
+        since = jack_frames_since_cycle_start(m_client);
+        const jack_nframes_t again = jack_last_frame_time(m_client);
+        if (again == start) break;
+        start = again;
+    }
+    const jack_nframes_t now = start + since;
     if (m_lastFrame < 0)
         m_lastFrame = now;
     else
@@ -248,15 +268,20 @@ bool CJackMidiClient::FrameTime(std::int64_t& frameNs, double& pace)
     const std::int64_t rate = m_rate;
     const std::int64_t frame = std::max<std::int64_t>(0, m_lastFrame);
     frameNs = frame / rate * kNsPerSecond + (frame % rate * kNsPerSecond + rate / 2) / rate;
-    // The pace: a period's frames against the period JACK measures on its clock.
-    pace = 1.0;
-    jack_nframes_t start = 0;
-    jack_time_t current = 0, next = 0;
-    float periodUs = 0;
-    if (jack_get_cycle_times(m_client, &start, &current, &next, &periodUs) == 0 && periodUs > 0) {
-        const double nominalUs = 1e6 * jack_get_buffer_size(m_client) / static_cast<double>(rate);
-        pace = std::clamp(nominalUs / static_cast<double>(periodUs), 0.5, 2.0);
+    // The pace: the frames counted against the steady clock since a reading 1 to 20 s ago
+    // (10 s once the client has run that long). Not JACK's own filtered period: a late cycle
+    // kicks that filter for seconds. Over a baseline of seconds, a late cycle moves it little.
+    const TimePoint steady = std::chrono::steady_clock::now();
+    if (m_paceBase.steady == TimePoint{}) m_paceBase = m_paceNext = {steady, frameNs};
+    if (steady - m_paceNext.steady >= kPaceBaseline) {
+        m_paceBase = m_paceNext;
+        m_paceNext = {steady, frameNs};
     }
+    const auto baseline = std::chrono::duration<double, std::nano>(steady - m_paceBase.steady);
+    pace = 1.0;
+    if (baseline >= kShortestPaceBaseline)
+        pace = std::clamp(static_cast<double>(frameNs - m_paceBase.frameNs) / baseline.count(),
+                          0.5, 2.0);
     return true;
 }
 

@@ -53,8 +53,8 @@ public:
 
     // The server's clock: the frame now, in nanoseconds of frames since the server's first
     // frame (its frame counter, which wraps every 2^32 frames, counted on), and the pace of
-    // its frames against the steady clock. False when the client is not usable. Read from the
-    // user's side only.
+    // its frames against the steady clock (1 until it has been measured over 10 s). False when
+    // the client is not usable. Read from the user's side only.
     bool FrameTime(std::int64_t& frameNs, double& pace);
     // Drops every scheduled message that has not gone out yet; later sends are not touched.
     int DropScheduled();
@@ -92,6 +92,12 @@ private:
     TimePoint m_offsetRead{};                // when that was read
     std::uint32_t m_rate = 48000;            // the server's frames per second
     std::int64_t m_lastFrame = -1;           // the frame FrameTime read last, counted on
+    // Readings of the frame time against the steady clock that the pace is taken from.
+    struct PaceReading {
+        TimePoint steady{};
+        std::int64_t frameNs = 0;
+    };
+    PaceReading m_paceBase, m_paceNext;
 
     // Scheduled messages taken from the queue and not yet due, sorted by due instant. Only the
     // process thread touches them; the room is reserved when the client opens.
