@@ -2,6 +2,8 @@
 
 #include "midi/MidiOut.h"
 
+#include <algorithm>
+
 std::int64_t CDeviceClock::SystemNs() const
 {
     const std::int64_t counts = m_system.Counter();
@@ -34,9 +36,11 @@ std::int64_t CDeviceClock::Read() const
 double CDeviceClock::Pace() const
 {
     Read();
-    // The device's pace is measured, not known: a wait by it ends 1 % early rather than late,
-    // which costs one more short wait, where a late one could miss its instant.
-    return m_device ? m_pace * 1.01 : 1.0;
+    // The device's pace is measured, not known, and over a second or two a busy server's late
+    // cycles can make it look slower than it is: a wait by it is never stretched, and ends 1 %
+    // early rather than late, which costs one more short wait where a late one could miss its
+    // instant.
+    return m_device ? std::max(m_pace, 1.0) * 1.01 : 1.0;
 }
 
 bool CDeviceClock::OnDevice() const

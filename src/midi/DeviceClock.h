@@ -24,7 +24,8 @@ public:
 
     std::int64_t Counter() const override { return Read(); }
     std::int64_t Frequency() const override { return kFrequency; }
-    // The device's pace while the counter follows it, a shade fast (see CClock::Pace).
+    // The device's pace while the counter follows it, at least 1 and a shade fast, so that
+    // waits by it end early rather than late (see CClock::Pace).
     double Pace() const override;
 
     // Whether the counter now follows the open device's clock.
