@@ -146,7 +146,10 @@ TEST_F(JackTransportTest, PlaybackEventsLandOnTheFramesOfTheirTicks)
         start = FrameNow() + lead;
         m_dlg->OnPlay();
         RunUntil([this] { return m_dlg->GetTransportMode() == 0; }, 30000, 10);
-        arrivals = m_sink.Arrivals(kQuietMs);
+        // The take's events; not the clean-up (All Sound Off), which a run again sends first.
+        arrivals.clear();
+        for (const Arrival& a : m_sink.Arrivals(kQuietMs))
+            if (a.bytes.size() != 3 || a.bytes[1] != 0x78) arrivals.push_back(a);
         if (xruns.Count() == 0) break;
     }
     ASSERT_GE(arrivals.size(), ticks.size());

@@ -35,14 +35,19 @@ constexpr std::uint8_t kAtFrame = 2;
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
+// Whether a held message waits for its instant (a due instant of JACK's clock, or a frame).
+bool Scheduled(const CJackMidiClient::Event& e)
+{
+    return e.kind == kAtFrame || (e.kind == kMessage && e.due != 0);
+}
+
 // Whether a held message goes out after another: one sent at once before every scheduled one,
 // scheduled ones by their frames (which wrap: compared by their difference).
 bool Later(const CJackMidiClient::Event& a, const CJackMidiClient::Event& b)
 {
-    if (b.kind != kAtFrame) return a.kind == kAtFrame;
-    if (a.kind != kAtFrame) return false;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a.due) -
-                                     static_cast<std::uint32_t>(b.due)) > 0;
+    if (!Scheduled(b)) return Scheduled(a);
+    if (!Scheduled(a)) return false;
+    return static_cast<std::int32_t>(a.frame - b.frame) > 0;
 }
 
 int ProcessCallback(jack_nframes_t frames, void* self)
@@ -259,7 +264,9 @@ bool CJackMidiClient::FrameTime(std::int64_t& frameNs, double& pace)
         if (again == start) break;
         start = again;
     }
-    const jack_nframes_t now = start + since;
+    // A cycle that comes late has not begun, so its frames are not yet the server's: the
+    // frame now is at most the first frame of the next cycle.
+    const jack_nframes_t now = start + std::min(since, jack_get_buffer_size(m_client));
     if (m_lastFrame < 0)
         m_lastFrame = now;
     else
@@ -323,16 +330,17 @@ int CJackMidiClient::Process(std::uint32_t frames)
         if (event.kind == kDrop) {
             const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount);
             const auto kept =
-                std::remove_if(m_pending.begin(), end, [](const Event& e) { return e.kind == kAtFrame; });
+                std::remove_if(m_pending.begin(), end, [](const Event& e) { return Scheduled(e); });
             done += 1 + static_cast<std::uint64_t>(end - kept);
             m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
             continue;
         }
-        // A due instant becomes its frame now, so that all held messages are on one timeline.
-        if (event.kind == kMessage && event.due != 0) {
-            event.due = jack_time_to_frames(m_client, event.due);
-            event.kind = kAtFrame;
-        }
+        // The frame it falls on, for the order: a due instant of JACK's clock is placed by the
+        // clock as it stands in the cycle that writes it.
+        if (event.kind == kAtFrame)
+            event.frame = static_cast<jack_nframes_t>(event.due);
+        else if (event.due != 0)
+            event.frame = jack_time_to_frames(m_client, event.due);
         // Equal due instants keep the order in which they were queued.
         std::size_t at = m_pendingCount;
         while (at > 0 && Later(m_pending[at - 1], event)) {
@@ -349,8 +357,10 @@ int CJackMidiClient::Process(std::uint32_t frames)
     for (; sent < m_pendingCount; ++sent) {
         const Event& e = m_pending[sent];
         jack_nframes_t offset = 0;
-        if (e.kind == kAtFrame) {
-            const auto ahead = static_cast<std::int32_t>(static_cast<jack_nframes_t>(e.due) - start);
+        if (Scheduled(e)) {
+            const jack_nframes_t frame =
+                e.kind == kAtFrame ? e.frame : jack_time_to_frames(m_client, e.due);
+            const auto ahead = static_cast<std::int32_t>(frame - start);
             if (ahead >= static_cast<std::int32_t>(frames)) break;
             offset = ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0;
         }

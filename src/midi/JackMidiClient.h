@@ -69,6 +69,7 @@ public:
         std::uint8_t kind = 0; // 0 message, 1 drop the scheduled ones, 2 message on a frame
         std::uint8_t length = 0;
         std::uint8_t bytes[3] = {};
+        std::uint32_t frame = 0; // the frame it falls on, set by the process thread
     };
     int Process(std::uint32_t frames);
     void OnShutdown();
