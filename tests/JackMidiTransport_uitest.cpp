@@ -5,7 +5,6 @@
 #include "app/MainDlg.h"
 #include "midi/LinuxMidiBackend.h"
 #include "midi/ShortMessage.h"
-#include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/MainDlgTestAccess.h"
@@ -22,14 +21,12 @@
 #include <cmath>
 #include <functional>
 
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int kPeriod = 1024;
 // A run during which the server had an xrun is run again, up to this many times in all.
 constexpr int kAttempts = 3;
-constexpr double kFrameUs = 1e6 / 48000;
 constexpr double kRate = 48000;
 // Half a millisecond in frames.
 constexpr double kHalfMsFrames = kRate / 2000;
@@ -172,7 +169,7 @@ TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
         CJackXruns xruns;
         m_dlg->OnPlay();
         RunUntil([] { return false; }, 1000, 10);
-        stop = JackUs(Clock::now());
+        stop = FrameNow();
         m_dlg->OnStop();
         RunUntil([] { return false; }, 400, 10);
         arrivals = m_sink.Arrivals(kQuietMs);
@@ -180,20 +177,21 @@ TEST_F(JackTransportTest, AStopDuringPlaybackLetsNothingDueAfterItThrough)
     }
 
     // What was due before the stop went out; then only the clean-up, All Sound Off on every
-    // channel, and nothing after it.
+    // channel, and nothing after it. The cycle under way at the stop has written its frames
+    // already: the stop reaches from the next cycle on, at most a period after the stop.
     std::size_t notes = 0;
     while (notes < arrivals.size() && arrivals[notes].bytes.size() == 3 &&
            arrivals[notes].bytes[1] != 0x78)
         ++notes;
     EXPECT_GT(notes, 25u) << "about a second of the take";
     for (std::size_t i = 0; i < notes; ++i)
-        EXPECT_LE(static_cast<double>(arrivals[i].jackUs), stop + 2 * kFrameUs)
+        EXPECT_LE(static_cast<double>(arrivals[i].frame), stop + kPeriod)
             << "message " << i << " came after the stop";
     ASSERT_EQ(arrivals.size(), notes + 16);
     for (std::size_t i = notes; i < arrivals.size(); ++i) {
         EXPECT_EQ(arrivals[i].bytes[0], 0xB0 + static_cast<int>(i - notes));
         EXPECT_EQ(arrivals[i].bytes[1], 0x78);
-        EXPECT_NEAR(static_cast<double>(arrivals[i].jackUs) - stop, 100000.0, 2000)
+        EXPECT_NEAR(static_cast<double>(arrivals[i].frame) - stop, 0.1 * kRate, 2e-3 * kRate)
             << "100 ms after the stop";
     }
 }
