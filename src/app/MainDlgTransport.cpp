@@ -16,7 +16,7 @@ void CMainDlg::OnPlay()
 {
     // The take starts a lead after the command, so that its first events land on their instant.
     m_transport.SetLookahead(m_transportPort.Lookahead());
-    m_transport.SetPlaybackDelay(m_transportPort.Lookahead());
+    m_transport.SetPlaybackDelay(m_transportPort.StartDelay());
     m_transport.StartPlayback();
 }
 

@@ -17,9 +17,8 @@ constexpr std::size_t kQueueEvents = 4096;
 constexpr std::size_t kPendingEvents = 4096;
 // How long a departing device waits for what it queued to go out.
 constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
-// Time for the timer that hands over scheduled messages to wake late, on top of two periods: on
-// a loaded machine the window's thread now and then wakes tens of milliseconds late.
-constexpr auto kLeadMargin = std::chrono::milliseconds(40);
+// Time for the timer that hands over scheduled messages to wake late, on top of two periods.
+constexpr auto kLeadMargin = std::chrono::milliseconds(10);
 
 // The shortest time over which the pace of JACK's frames against the steady clock is taken.
 constexpr auto kShortestPaceBaseline = std::chrono::seconds(1);

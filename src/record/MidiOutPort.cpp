@@ -7,6 +7,9 @@
 
 namespace {
 
+// How much earlier than the device's lead the transport hands a message over.
+constexpr std::int64_t kHandOverReserveMs = 30;
+
 // The clock's counter reads the steady clock; a count becomes an instant of it.
 std::chrono::steady_clock::time_point InstantOf(std::int64_t counts, std::int64_t frequency)
 {
@@ -34,8 +37,14 @@ void CMidiOutPort::DropQueued()
     m_out.DropScheduled();
 }
 
-std::int64_t CMidiOutPort::Lookahead() const
+std::int64_t CMidiOutPort::StartDelay() const
 {
     const long double ns = static_cast<long double>(m_out.ScheduleLead().count());
     return static_cast<std::int64_t>(ns * static_cast<long double>(m_clock.Frequency()) / 1e9L);
+}
+
+std::int64_t CMidiOutPort::Lookahead() const
+{
+    const std::int64_t lead = StartDelay();
+    return lead > 0 ? lead + kHandOverReserveMs * (m_clock.Frequency() / 1000) : 0;
 }

@@ -19,8 +19,14 @@ public:
     void SendAt(std::uint32_t message, std::int64_t due) override;
     void DropQueued() override;
 
-    // The open device's lead, in counts of the clock.
+    // How long before its instant the transport hands a message over, in counts of the clock:
+    // the open device's lead and, for a device that holds messages until they are due, a
+    // reserve for the window's thread waking late on a busy machine (tens of milliseconds now
+    // and then). Handing over earlier costs nothing there: a stop drops what is not yet due.
     std::int64_t Lookahead() const;
+    // How long after the play command the take starts, in counts of the clock: the device's
+    // lead, so that the first events, handed over at the command, land on their instant.
+    std::int64_t StartDelay() const;
 
 private:
     CMidiOut& m_out;
