@@ -6,9 +6,13 @@
 #include "midi/MidiBackend.h"
 #include "midi/MidiOut.h"
 #include "platform/Clock.h"
+#include "record/TransportTimer.h"
+#include "session/DeviceClockTimer.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -40,6 +44,14 @@ public:
 
     std::int64_t deviceNs = 7'000'000'000;
     std::int64_t lastDueNs = -1;
+};
+
+// Timers on the machine's clock that keep each armed instant.
+class CArmedTimer final : public CTransportTimer {
+public:
+    void WakeAt(int timerId, std::int64_t due) override { armed[timerId] = due; }
+    void Cancel(int timerId) override { armed.erase(timerId); }
+    std::map<int, std::int64_t> armed;
 };
 
 class DeviceClockTest : public ::testing::Test {
@@ -109,4 +121,32 @@ TEST_F(DeviceClockTest, FollowsTheDeviceAndGoesOnAcrossAChangeOfDevice)
     EXPECT_TRUE(m_clock.ToDeviceTime(again + 5'000, ns));
     EXPECT_EQ(ns, m_backend.deviceNs + 5'000) << "due instants go to the device on its timeline";
     EXPECT_EQ(m_clock.FromDeviceTime(ns), again + 5'000);
+}
+
+TEST_F(DeviceClockTest, AWakeUpOnTheDevicesClockIsArmedOnTheMachinesAtTheDevicesPace)
+{
+    CArmedTimer machine;
+    CDeviceClockTimer timer(machine, m_system, m_clock);
+
+    // Off the device both clocks agree: the wait is the same.
+    ASSERT_EQ(m_out.Open(2), 1);
+    timer.WakeAt(kPlayBeatTimer, m_clock.Counter() + 500'000'000);
+    EXPECT_EQ(machine.armed.at(kPlayBeatTimer), m_system.Counter() + 500'000'000);
+
+    // On the device's timeline, far from the machine's reading: the machine's instant as far
+    // ahead as the device takes for the wait, which ends a shade early (never stretched, though
+    // this device runs slow).
+    ASSERT_EQ(m_out.Open(1), 1);
+    m_clock.Counter(); // the device's timeline from here
+    Advance(2'000'000'000);
+    const std::int64_t now = m_clock.Counter();
+    ASSERT_NE(now, m_system.Counter());
+    timer.WakeAt(kPlaybackTimer, now + 101'000'000);
+    EXPECT_NEAR(static_cast<double>(machine.armed.at(kPlaybackTimer) - m_system.Counter()),
+                100'000'000.0, 2.0);
+    timer.WakeAt(kRecordBeatTimer, now - 5'000'000);
+    EXPECT_LT(machine.armed.at(kRecordBeatTimer), m_system.Counter()) << "a past instant stays past";
+
+    timer.Cancel(kPlaybackTimer);
+    EXPECT_EQ(machine.armed.count(kPlaybackTimer), 0u);
 }
