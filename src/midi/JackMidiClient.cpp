@@ -24,11 +24,34 @@ constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
 // Time for the timer that hands over scheduled messages to wake late, on top of two periods.
 constexpr auto kLeadMargin = std::chrono::milliseconds(10);
 
+// The shortest time over which the pace of JACK's frames against the steady clock is taken.
+constexpr auto kShortestPaceBaseline = std::chrono::seconds(1);
+// How often the reading the pace is taken from moves on.
+constexpr auto kPaceBaseline = std::chrono::seconds(10);
+
 // How often the offset between the steady clock and JACK's is read again.
 constexpr auto kOffsetRefresh = std::chrono::seconds(1);
 
 constexpr std::uint8_t kMessage = 0;
 constexpr std::uint8_t kDrop = 1;
+constexpr std::uint8_t kAtFrame = 2;
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+// Whether a held message waits for its instant (a due instant of JACK's clock, or a frame).
+bool Scheduled(const CJackMidiClient::Event& e)
+{
+    return e.kind == kAtFrame || (e.kind == kMessage && e.due != 0);
+}
+
+// Whether a held message goes out after another: one sent at once before every scheduled one,
+// scheduled ones by their frames (which wrap: compared by their difference).
+bool Later(const CJackMidiClient::Event& a, const CJackMidiClient::Event& b)
+{
+    if (!Scheduled(b)) return Scheduled(a);
+    if (!Scheduled(a)) return false;
+    return static_cast<std::int32_t>(a.frame - b.frame) > 0;
+}
 
 int ProcessCallback(jack_nframes_t frames, void* self)
 {
@@ -71,6 +94,9 @@ bool CJackMidiClient::Open()
         return false;
     }
     jack_on_shutdown(m_client, &ShutdownCallback, this);
+    m_rate = std::max<jack_nframes_t>(1, jack_get_sample_rate(m_client));
+    m_lastFrame = -1;
+    m_paceBase = m_paceNext = {};
     return true;
 }
 
@@ -267,6 +293,68 @@ std::int64_t CJackMidiClient::ToJackTime(TimePoint due)
            m_offsetUs;
 }
 
+int CJackMidiClient::SendAtFrameTime(const unsigned char* bytes, std::size_t length,
+                                     std::int64_t frameNs)
+{
+    if (length == 0 || length > 3 || frameNs < 0) return 1;
+    // The nearest frame: frameNs x rate / 10^9, in two parts so that nothing overflows.
+    const std::int64_t rate = m_rate;
+    const std::int64_t frame = frameNs / kNsPerSecond * rate +
+                               (frameNs % kNsPerSecond * rate + kNsPerSecond / 2) / kNsPerSecond;
+    Event event;
+    event.due = static_cast<std::uint64_t>(frame);
+    event.kind = kAtFrame;
+    event.length = static_cast<std::uint8_t>(length);
+    std::memcpy(event.bytes, bytes, length);
+    return Queue(event);
+}
+
+bool CJackMidiClient::FrameTime(std::int64_t& frameNs, double& pace)
+{
+    if (!Usable()) return false;
+    // The frame now: the first frame of the cycle begun last, and the frames since that
+    // cycle really began, on JACK's clock. Not jack_frame_time: it interpolates between the
+    // wake-ups its filter predicts, and after a cycle that came late (an xrun of a busy dummy
+    // server resets the filter's last wake-up but not its next) it lags the frames the server
+    // has already processed by milliseconds for a while, so a message handed over its lead
+    // ahead by that reading could miss its frame. Both parts are read again if a cycle began
+    // in between. The counter wraps, so the reading is counted on from the last one (readings
+    // lie far less than 2^31 frames apart).
+    jack_nframes_t start = jack_last_frame_time(m_client), since = 0;
+    for (int i = 0; i < 4; ++i) {
+        since = jack_frames_since_cycle_start(m_client);
+        const jack_nframes_t again = jack_last_frame_time(m_client);
+        if (again == start) break;
+        start = again;
+    }
+    // A cycle that comes late has not begun, so its frames are not yet the server's: the
+    // frame now is at most the first frame of the next cycle.
+    const jack_nframes_t now = start + std::min(since, jack_get_buffer_size(m_client));
+    if (m_lastFrame < 0)
+        m_lastFrame = now;
+    else
+        m_lastFrame +=
+            static_cast<std::int32_t>(now - static_cast<std::uint32_t>(m_lastFrame));
+    const std::int64_t rate = m_rate;
+    const std::int64_t frame = std::max<std::int64_t>(0, m_lastFrame);
+    frameNs = frame / rate * kNsPerSecond + (frame % rate * kNsPerSecond + rate / 2) / rate;
+    // The pace: the frames counted against the steady clock since a reading 1 to 20 s ago
+    // (10 s once the client has run that long). Not JACK's own filtered period: a late cycle
+    // kicks that filter for seconds. Over a baseline of seconds, a late cycle moves it little.
+    const TimePoint steady = std::chrono::steady_clock::now();
+    if (m_paceBase.steady == TimePoint{}) m_paceBase = m_paceNext = {steady, frameNs};
+    if (steady - m_paceNext.steady >= kPaceBaseline) {
+        m_paceBase = m_paceNext;
+        m_paceNext = {steady, frameNs};
+    }
+    const auto baseline = std::chrono::duration<double, std::nano>(steady - m_paceBase.steady);
+    pace = 1.0;
+    if (baseline >= kShortestPaceBaseline)
+        pace = std::clamp(static_cast<double>(frameNs - m_paceBase.frameNs) / baseline.count(),
+                          0.5, 2.0);
+    return true;
+}
+
 int CJackMidiClient::DropScheduled()
 {
     if (!m_active || !Usable()) return 1;
@@ -311,14 +399,20 @@ int CJackMidiClient::Process(std::uint32_t frames)
         if (event.kind == kDrop) {
             const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount);
             const auto kept =
-                std::remove_if(m_pending.begin(), end, [](const Event& e) { return e.due != 0; });
+                std::remove_if(m_pending.begin(), end, [](const Event& e) { return Scheduled(e); });
             done += 1 + static_cast<std::uint64_t>(end - kept);
             m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
             continue;
         }
+        // The frame it falls on, for the order: a due instant of JACK's clock is placed by the
+        // clock as it stands in the cycle that writes it.
+        if (event.kind == kAtFrame)
+            event.frame = static_cast<jack_nframes_t>(event.due);
+        else if (event.due != 0)
+            event.frame = jack_time_to_frames(m_client, event.due);
         // Equal due instants keep the order in which they were queued.
         std::size_t at = m_pendingCount;
-        while (at > 0 && m_pending[at - 1].due > event.due) {
+        while (at > 0 && Later(m_pending[at - 1], event)) {
             m_pending[at] = m_pending[at - 1];
             --at;
         }
@@ -332,9 +426,10 @@ int CJackMidiClient::Process(std::uint32_t frames)
     for (; sent < m_pendingCount; ++sent) {
         const Event& e = m_pending[sent];
         jack_nframes_t offset = 0;
-        if (e.due != 0) {
-            const auto ahead =
-                static_cast<std::int32_t>(jack_time_to_frames(m_client, e.due) - start);
+        if (Scheduled(e)) {
+            const jack_nframes_t frame =
+                e.kind == kAtFrame ? e.frame : jack_time_to_frames(m_client, e.due);
+            const auto ahead = static_cast<std::int32_t>(frame - start);
             if (ahead >= static_cast<std::int32_t>(frames)) break;
             offset = ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0;
         }

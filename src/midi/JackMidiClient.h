@@ -74,6 +74,15 @@ public:
     int Send(const unsigned char* bytes, std::size_t length);
     // Queues one message to go out on the frame where due falls.
     int SendAt(const unsigned char* bytes, std::size_t length, TimePoint due);
+    // Queues one message to go out on a frame of the server's timeline, given in nanoseconds of
+    // frames (frame f is f x 10^9 / rate, rounded), as FrameTime reads it.
+    int SendAtFrameTime(const unsigned char* bytes, std::size_t length, std::int64_t frameNs);
+
+    // The server's clock: the frame now, in nanoseconds of frames since the server's first
+    // frame (its frame counter, which wraps every 2^32 frames, counted on), and the pace of
+    // its frames against the steady clock (1 until it has been measured over 10 s). False when
+    // the client is not usable. Read from the user's side only.
+    bool FrameTime(std::int64_t& frameNs, double& pace);
     // Drops every scheduled message that has not gone out yet; later sends are not touched.
     int DropScheduled();
 
@@ -98,10 +107,11 @@ public:
 
     // The process thread's side; public only for the callbacks.
     struct Event {
-        std::uint64_t due = 0; // JACK microseconds; 0 goes out at once
-        std::uint8_t kind = 0; // 0 message, 1 drop the scheduled ones
+        std::uint64_t due = 0; // JACK microseconds (0 goes out at once), or the frame
+        std::uint8_t kind = 0; // 0 message, 1 drop the scheduled ones, 2 message on a frame
         std::uint8_t length = 0;
         std::uint8_t bytes[3] = {};
+        std::uint32_t frame = 0; // the frame it falls on, set by the process thread
     };
     int Process(std::uint32_t frames);
     void OnShutdown();
@@ -126,6 +136,14 @@ private:
     std::uint64_t m_queued = 0;              // events put into the queue so far (user side)
     std::int64_t m_offsetUs = 0;             // JACK's clock minus the steady clock
     TimePoint m_offsetRead{};                // when that was read
+    std::uint32_t m_rate = 48000;            // the server's frames per second
+    std::int64_t m_lastFrame = -1;           // the frame FrameTime read last, counted on
+    // Readings of the frame time against the steady clock that the pace is taken from.
+    struct PaceReading {
+        TimePoint steady{};
+        std::int64_t frameNs = 0;
+    };
+    PaceReading m_paceBase, m_paceNext;
 
     // Scheduled messages taken from the queue and not yet due, sorted by due instant. Only the
     // process thread touches them; the room is reserved when the client opens.

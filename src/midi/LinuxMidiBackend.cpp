@@ -25,6 +25,12 @@ public:
         if (result == 0) m_sounding.Follow(message);
         return result;
     }
+    int SendAtDeviceTime(std::uint32_t message, std::int64_t dueNs)
+    {
+        const int result = DeliverAtDeviceTime(message, dueNs);
+        if (result == 0) m_sounding.Follow(message);
+        return result;
+    }
     // What is scheduled and not yet due goes first, so nothing sounds after the reset.
     void Reset()
     {
@@ -35,6 +41,8 @@ public:
     virtual int DropScheduled() { return 0; }
     virtual std::chrono::nanoseconds Lead() const { return {}; }
     virtual int PrepareProgram(int /*channel*/, int /*program*/, int /*bankMsb*/) { return 0; }
+    // The device's own clock; a device that goes by the steady clock has none.
+    virtual bool ReadTime(CMidiBackend::DeviceTime&) { return false; }
 
 protected:
     virtual int Deliver(std::uint32_t message) = 0;
@@ -43,6 +51,7 @@ protected:
     {
         return Deliver(message);
     }
+    virtual int DeliverAtDeviceTime(std::uint32_t message, std::int64_t) { return Deliver(message); }
 
 private:
     CSoundingNotes m_sounding;
@@ -144,6 +153,10 @@ public:
 
     int DropScheduled() override { return m_client.DropScheduled(); }
     std::chrono::nanoseconds Lead() const override { return m_client.Lead(); }
+    bool ReadTime(CMidiBackend::DeviceTime& time) override
+    {
+        return m_client.FrameTime(time.ns, time.pace);
+    }
 
 protected:
     int Deliver(std::uint32_t message) override
@@ -157,6 +170,12 @@ protected:
         unsigned char bytes[3];
         const std::size_t length = Unpack(message, bytes);
         return length ? m_client.SendAt(bytes, length, due) : 1;
+    }
+    int DeliverAtDeviceTime(std::uint32_t message, std::int64_t dueNs) override
+    {
+        unsigned char bytes[3];
+        const std::size_t length = Unpack(message, bytes);
+        return length ? m_client.SendAtFrameTime(bytes, length, dueNs) : 1;
     }
 
 private:
@@ -385,4 +404,17 @@ int CLinuxMidiBackend::PrepareProgram(MidiHandle handle, int channel, int progra
 {
     CMidiDevice* device = Find(handle);
     return device ? device->PrepareProgram(channel, program, bankMsb) : 1;
+}
+
+bool CLinuxMidiBackend::ReadDeviceTime(MidiHandle handle, DeviceTime& time)
+{
+    CMidiDevice* device = Find(handle);
+    return device && device->ReadTime(time);
+}
+
+int CLinuxMidiBackend::ShortMsgAtDeviceTime(MidiHandle handle, std::uint32_t message,
+                                            std::int64_t dueNs)
+{
+    CMidiDevice* device = Find(handle);
+    return device ? device->SendAtDeviceTime(message, dueNs) : 1;
 }

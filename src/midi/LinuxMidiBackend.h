@@ -42,6 +42,8 @@ public:
     int DropScheduled(MidiHandle handle) override;
     std::chrono::nanoseconds ScheduleLead(MidiHandle handle) override;
     int PrepareProgram(MidiHandle handle, int channel, int program, int bankMsb) override;
+    bool ReadDeviceTime(MidiHandle handle, DeviceTime& time) override;
+    int ShortMsgAtDeviceTime(MidiHandle handle, std::uint32_t message, std::int64_t dueNs) override;
 
     const std::string& SoundFontPath() const { return m_soundFont; }
 

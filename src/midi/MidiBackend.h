@@ -48,4 +48,20 @@ public:
     }
     // How long before its due instant a scheduled message is best handed over.
     virtual std::chrono::nanoseconds ScheduleLead(MidiHandle /*handle*/) { return {}; }
+
+    // The device's own clock, for a device that keeps one (a JACK port counts the server's
+    // frames): its reading now, in nanoseconds of its frames, and its pace against the steady
+    // clock. False for a device that goes by the steady clock.
+    struct DeviceTime {
+        std::int64_t ns = 0;
+        double pace = 1.0;
+    };
+    virtual bool ReadDeviceTime(MidiHandle /*handle*/, DeviceTime& /*time*/) { return false; }
+    // A scheduled send whose due instant is a reading of the device's own clock, in
+    // nanoseconds of its frames; a device without a clock of its own sends at once.
+    virtual int ShortMsgAtDeviceTime(MidiHandle handle, std::uint32_t message,
+                                     std::int64_t /*dueNs*/)
+    {
+        return ShortMsg(handle, message);
+    }
 };

@@ -106,6 +106,17 @@ std::chrono::nanoseconds CMidiOut::ScheduleLead() const
     return m_hDevice != 0 ? m_backend.ScheduleLead(m_hDevice) : std::chrono::nanoseconds{};
 }
 
+bool CMidiOut::ReadDeviceTime(CMidiBackend::DeviceTime& time) const
+{
+    return m_hDevice != 0 && m_backend.ReadDeviceTime(m_hDevice, time);
+}
+
+int CMidiOut::SendShortAtDeviceTime(std::uint32_t message, std::int64_t dueNs)
+{
+    if (m_hDevice == 0) return 1;
+    return m_backend.ShortMsgAtDeviceTime(m_hDevice, message, dueNs);
+}
+
 int CMidiOut::NoteOn(int note, int velocity, int channel)
 {
     return Send(0x90 + channel - 1, note, velocity);

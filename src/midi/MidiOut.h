@@ -61,6 +61,11 @@ public:
     void PrepareProgram(int channel, int program, int bankMsb);
     // How long ahead of its instant the open device wants a scheduled message; 0 when closed.
     std::chrono::nanoseconds ScheduleLead() const;
+    // The open device's own clock (see CMidiBackend::ReadDeviceTime); false when it has none
+    // or no device is open.
+    bool ReadDeviceTime(CMidiBackend::DeviceTime& time) const;
+    // A scheduled send due at a reading of the open device's own clock, in nanoseconds.
+    int SendShortAtDeviceTime(std::uint32_t message, std::int64_t dueNs);
 
     // The longest name a slot holds, in bytes.
     static constexpr std::size_t kNameBytes = 255;

@@ -12,6 +12,10 @@ public:
     // The counter's reading and its counts per second.
     virtual std::int64_t Counter() const = 0;
     virtual std::int64_t Frequency() const = 0;
+    // How many of its counts pass while the steady clock counts one of the same unit: 1 for
+    // the machine's own clocks; for a clock that follows a sound device, that device's pace
+    // (a little above or below 1). Waits on the machine's timers are scaled by it.
+    virtual double Pace() const { return 1.0; }
     // Milliseconds since an arbitrary start, wrapping at 2^32.
     std::uint32_t TickCount() const
     {

@@ -1,11 +1,14 @@
 #include "record/MidiOutPort.h"
 
+#include "midi/DeviceClock.h"
 #include "midi/MidiOut.h"
-#include "platform/Clock.h"
 
 #include <chrono>
 
 namespace {
+
+// How much earlier than the device's lead the transport hands a message over.
+constexpr std::int64_t kHandOverReserveMs = 30;
 
 // The clock's counter reads the steady clock; a count becomes an instant of it.
 std::chrono::steady_clock::time_point InstantOf(std::int64_t counts, std::int64_t frequency)
@@ -21,7 +24,12 @@ std::chrono::steady_clock::time_point InstantOf(std::int64_t counts, std::int64_
 
 void CMidiOutPort::SendAt(std::uint32_t message, std::int64_t due)
 {
-    m_out.SendShortAt(message, InstantOf(due, m_clock.Frequency()));
+    // Off the device, the clock's own reading is the steady clock's.
+    std::int64_t ns = 0;
+    if (m_clock.ToDeviceTime(due, ns))
+        m_out.SendShortAtDeviceTime(message, ns);
+    else
+        m_out.SendShortAt(message, InstantOf(ns, CDeviceClock::kFrequency));
 }
 
 void CMidiOutPort::DropQueued()
@@ -34,8 +42,14 @@ void CMidiOutPort::PrepareProgram(int channel, int program, int bankMsb)
     m_out.PrepareProgram(channel, program, bankMsb);
 }
 
-std::int64_t CMidiOutPort::Lookahead() const
+std::int64_t CMidiOutPort::StartDelay() const
 {
     const long double ns = static_cast<long double>(m_out.ScheduleLead().count());
     return static_cast<std::int64_t>(ns * static_cast<long double>(m_clock.Frequency()) / 1e9L);
+}
+
+std::int64_t CMidiOutPort::Lookahead() const
+{
+    const std::int64_t lead = StartDelay();
+    return lead > 0 ? lead + kHandOverReserveMs * (m_clock.Frequency() / 1000) : 0;
 }

@@ -25,8 +25,9 @@ SessionResult CSession::OpenFailure(int openResult)
 
 CSession::CSession(CMidiBackend& backend, const CClock& clock, CTransportTimer& timer,
                    CSessionListener& listener)
-    : m_clock(clock), m_listener(listener), m_midiOut(backend), m_recBuffer(clock),
-      m_transport(m_record, m_recBuffer, clock, m_transportPort, timer, *this)
+    : m_listener(listener), m_midiOut(backend), m_deviceClock(m_midiOut, clock),
+      m_deviceTimer(timer, clock, m_deviceClock), m_recBuffer(m_deviceClock),
+      m_transport(m_record, m_recBuffer, m_deviceClock, m_transportPort, m_deviceTimer, *this)
 {
 }
 
@@ -135,7 +136,7 @@ void CSession::Play()
 {
     // The take starts a lead after the command, so that its first events land on their instant.
     m_transport.SetLookahead(m_transportPort.Lookahead());
-    m_transport.SetPlaybackDelay(m_transportPort.Lookahead());
+    m_transport.SetPlaybackDelay(m_transportPort.StartDelay());
     m_transport.StartPlayback();
 }
 
@@ -175,7 +176,7 @@ void CSession::EndSetup(const std::string& saveFolder)
 
 void CSession::RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    m_transport.Record(status, data1, data2, m_clock.Counter());
+    m_transport.Record(status, data1, data2, m_deviceClock.Counter());
 }
 
 void CSession::OnTransportButtons(bool record, bool play, bool save)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/DeviceClock.h"
 #include "midi/MidiOut.h"
 #include "platform/KeyMessage.h"
 #include "play/KeyStateTable.h"
@@ -13,6 +14,7 @@
 #include "record/Transport.h"
 #include "record/TransportListener.h"
 #include "session/SessionListener.h"
+#include "session/DeviceClockTimer.h"
 #include "session/SessionResult.h"
 
 #include <cstdint>
@@ -31,8 +33,9 @@ class CTransportTimer;
 // what it reports through the listener; a request that can fail returns what to tell the
 // player. It shows nothing itself.
 //
-// Time comes from the clock, the transport's wake-ups from the timer, which hands them back
-// through OnTimer and OnPlaybackTimer.
+// Time comes from the clock, the transport's wake-ups from the timer (on that clock), which
+// hands them back through OnTimer and OnPlaybackTimer. While the open device keeps a clock of
+// its own (a JACK port counts the server's frames), the transport and the take go by it.
 class CSession final : private CTransportListener,
                        private CKeyboardPlayerOwner,
                        private CSentNoteSink {
@@ -157,12 +160,15 @@ private:
     // The message for a device that did not open, with the back end's cause.
     static SessionResult OpenFailure(int openResult);
 
-    const CClock& m_clock;
     CSessionListener& m_listener;
     std::string m_iniPath;
     VoiceSettings m_voice;
     RecordSettings m_record;
     CMidiOut m_midiOut;
+    // The transport's clock and the take's: the open device's own while it keeps one, and the
+    // timer's wake-ups on it.
+    CDeviceClock m_deviceClock;
+    CDeviceClockTimer m_deviceTimer;
     CRecordBuffer m_recBuffer;
     KeyStateTable m_keyState;
     std::uint32_t m_lcdColor = 0x0080FF;
@@ -179,7 +185,7 @@ private:
 
     // The transport, sending through the output port with each message's due instant (ahead
     // of it by the open device's lead).
-    CMidiOutPort m_transportPort{m_midiOut, m_clock};
+    CMidiOutPort m_transportPort{m_midiOut, m_deviceClock};
     CTransport m_transport;
     // The computer keyboard and the keyboard picture as a MIDI keyboard.
     CKeyboardPlayer m_player{m_midiOut, m_voice, m_octave, m_keyState, *this, *this};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
@@ -164,17 +165,44 @@ bool CJackServer::Start()
     }
 }
 
+std::vector<std::string> CJackServer::ClientEnvironment() const
+{
+    std::vector<std::string> env{"JACK_DEFAULT_SERVER=" + m_name, "JACK_NO_START_SERVER=1"};
+    if (m_clockPace != 1.0) {
+        env.push_back(std::string("LD_PRELOAD=") + PLINKOR_JACK_CLOCK_PACE_PATH);
+        env.push_back("PLINKOR_JACK_CLOCK_PACE=" + std::to_string(m_clockPace));
+    }
+    return env;
+}
+
 bool CJackServer::StartOnce()
 {
     m_failure.clear();
+    using SetPace = void (*)(double);
+    auto* setPace = reinterpret_cast<SetPace>(dlsym(RTLD_DEFAULT, "PlinkorSetJackClockPace"));
+    if (m_clockPace != 1.0 && !setPace) {
+        m_failure = "a paced JACK clock needs the test to link plinkor_jack_clock_pace";
+        return false;
+    }
+    if (setPace) setPace(m_clockPace);
+    std::vector<std::string> command{"sh", "-c", "exec \"$@\" 2>&1", "sh", "jackd",
+                                     m_realtime ? "--realtime" : "--no-realtime", "-t", "10000",
+                                     "-n", m_name};
+    if (m_synchronous) command.emplace_back("-S");
+    for (const char* arg : {"-d", "dummy", "-r", "48000", "-p"})
+        command.emplace_back(arg);
+    command.push_back(std::to_string(m_period));
+    if (m_dummyWait > 0) {
+        command.emplace_back("-w");
+        command.push_back(std::to_string(m_dummyWait));
+    }
+    std::vector<std::string> env;
+    for (const std::string& entry : ClientEnvironment())
+        if (entry.rfind("JACK_", 0) != 0) env.push_back(entry);
     // jackd's errors go to its standard error: with its output they come through the pipe,
     // to be quoted when it fails. A generous client time-out: on a busy machine a client that
     // is late for a period would otherwise be thrown out by the server.
-    if (!m_process.Start({"sh", "-c", "exec \"$@\" 2>&1", "sh", "jackd",
-                          "--sync", m_realtime ? "--realtime" : "--no-realtime", "-t", "10000",
-                          "-n", m_name,
-                          "-d", "dummy", "-r", "48000", "-p", std::to_string(m_period)},
-                         {}, true)) {
+    if (!m_process.Start(command, env, true)) {
         m_failure = "jackd could not be started (fork failed)";
         return false;
     }
@@ -182,7 +210,7 @@ bool CJackServer::StartOnce()
     setenv("JACK_NO_START_SERVER", "1", 1);
     CChildProcess wait;
     bool up = false;
-    if (wait.Start({"jack_wait", "-w", "-t", "10", "-s", m_name}, {}, true)) {
+    if (wait.Start({"jack_wait", "-w", "-t", "10", "-s", m_name}, env, true)) {
         // Until the server takes clients, or jackd has ended (then there is nothing to wait for).
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
         std::string line;
@@ -216,8 +244,7 @@ bool CJackSink::Start(const CJackServer& server, bool frames)
     const std::string sink = PLINKOR_JACK_SINK_PATH;
     std::vector<std::string> command{sink};
     if (frames) command.push_back("--frames");
-    if (!m_process.Start(command,
-                         {"JACK_DEFAULT_SERVER=" + server.Name(), "JACK_NO_START_SERVER=1"}))
+    if (!m_process.Start(command, server.ClientEnvironment()))
         return false;
     std::string line;
     return m_process.ReadLine(line, std::chrono::seconds(5)) && line == "ready";

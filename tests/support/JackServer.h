@@ -19,6 +19,19 @@ public:
     explicit CJackServer(int period = 256, bool realtime = false);
     ~CJackServer();
 
+    // Set before Start. Synchronous mode (-S, the default: a cycle ends when every client has run,
+    // dummy driver's -w, the microseconds between cycles (on jackd 1.9.21 it sets the period
+    // to that many microseconds' frames). A pace of JACK's clock against the machine's steady
+    // clock (0.98: the server's frames run 2 % slow, as a slow sound card's), through
+    // tests/support/jack_clock_pace.cpp loaded into jackd, its clients started here and this
+    // process, which must link plinkor_jack_clock_pace for it.
+    void SetSynchronous(bool synchronous) { m_synchronous = synchronous; }
+    void SetDummyWait(int microseconds) { m_dummyWait = microseconds; }
+    void SetClockPace(double pace) { m_clockPace = pace; }
+    double ClockPace() const { return m_clockPace; }
+    // The environment a JACK client run as a child process needs for this server.
+    std::vector<std::string> ClientEnvironment() const;
+
     // Starts jackd and waits until it takes clients. False when jackd is missing or fails;
     // then Failure() says why, in jackd's own words where it gave any.
     bool Start();
@@ -32,6 +45,9 @@ private:
     std::string m_name;
     int m_period;
     bool m_realtime;
+    bool m_synchronous = true;
+    int m_dummyWait = 0;
+    double m_clockPace = 1.0;
     std::string m_failure;
     CChildProcess m_process;
 };

@@ -1,0 +1,179 @@
+// The transport on JACK's clock, measured on frames at a sink that stamps each message with the
+// frame it arrived on: the metronome's clicks at 120 bpm and 48 kHz (each 24,000 frames after the
+// one before when exact) and a take's playback (each event on the frame its tick gives, counted
+// from the take's first event), at periods of 64, 256 and 1024 frames on a synchronous dummy
+// server whose clock keeps the machine's pace, and on one whose clock runs 2 % slow (JACK's clock
+// slowed through tests/support/jack_clock_pace.cpp, as a slow sound card's crystal would be).
+#include "BenchWindow.h"
+#include "Stats.h"
+#include "app/AppLook.h"
+#include "app/MainDlg.h"
+#include "midi/LinuxMidiBackend.h"
+#include "midi/ShortMessage.h"
+#include "support/JackServer.h"
+#include "support/JackXruns.h"
+#include "support/RunUntil.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" void PlinkorSetJackClockPace(double pace);
+
+namespace {
+
+using Arrival = CJackSink::Arrival;
+constexpr double kRate = 48000;
+constexpr int kQuietMs = 400;
+
+void RunFor(int ms)
+{
+    RunUntil([] { return false; }, ms, 10);
+}
+
+void BenchClicks(CMainDlg& dlg, CJackSink& sink, const std::string& label)
+{
+    dlg.Session().RecordSetup().tempo = 120;
+    dlg.Session().RecordSetup().metroOff = 0;
+    sink.Arrivals(200);
+    CJackXruns xruns;
+    constexpr int kBeats = 24;
+    dlg.OnRecord();
+    RunFor(kBeats * 500 + 200);
+    dlg.OnStop();
+    std::vector<long long> clicks;
+    for (const Arrival& a : sink.Arrivals(kQuietMs))
+        if (a.bytes.size() == 3 && (a.bytes[0] & 0xF0) == 0x90 && a.bytes[2] != 0)
+            clicks.push_back(a.frame);
+    std::map<long long, int> spacings;
+    for (std::size_t k = 1; k < clicks.size(); ++k)
+        ++spacings[clicks[k] - clicks[k - 1]];
+    std::printf("%s clicks: %zu, %d xruns; frames between clicks:", label.c_str(), clicks.size(),
+                xruns.Count());
+    for (const auto& [frames, count] : spacings)
+        std::printf(" %lld x%d", frames, count);
+    std::printf("\n");
+}
+
+void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
+{
+    // A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 8 s at tempo 120,
+    // each note on a key of its own in turn so that every event can be told apart.
+    RecordSettings& settings = dlg.Session().RecordSetup();
+    settings.tempo = 120;
+    CRecordBuffer& take = dlg.Session().Take();
+    std::mt19937 random(42);
+    std::uniform_int_distribution<std::uint32_t> gap(0, 20);
+    take.Begin(settings, 0);
+    std::vector<std::uint64_t> ticks;
+    std::vector<std::vector<int>> bytes;
+    for (int i = 0; i < 8; ++i) {
+        take.Append(0, PackShortMessage(0xB0, 7, 100));
+        ticks.push_back(0);
+        bytes.push_back({0xB0, 7, 100});
+    }
+    std::uint64_t tick = 0;
+    while (tick < 8 * 240) {
+        const std::uint32_t delta = gap(random);
+        tick += delta;
+        const int note = 24 + static_cast<int>(ticks.size() / 2 % 80);
+        const int velocity = (ticks.size() & 1) ? 0 : 100;
+        take.Append(delta, PackShortMessage(0x90, note, velocity));
+        ticks.push_back(tick);
+        bytes.push_back({0x90, note, velocity});
+    }
+    take.End();
+    sink.Arrivals(200);
+    CJackXruns xruns;
+    dlg.OnPlay();
+    RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
+    RunFor(300);
+    const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
+    const double framesPerTick = kRate * 60.0 / (settings.resolution * settings.tempo);
+    // Each event is found among the arrivals in order; one that never came is counted lost.
+    std::vector<double> errorsMs, lateMs;
+    std::size_t next = 0, lost = 0;
+    long long first = -1;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        std::size_t j = next;
+        while (j < arrivals.size() && j < next + 8 && arrivals[j].bytes != bytes[i])
+            ++j;
+        if (j >= arrivals.size() || arrivals[j].bytes != bytes[i]) {
+            ++lost;
+            continue;
+        }
+        next = j + 1;
+        if (first < 0) first = arrivals[j].frame;
+        const double error =
+            (static_cast<double>(arrivals[j].frame - first) -
+             static_cast<double>(ticks[i]) * framesPerTick) * 1000 / kRate;
+        errorsMs.push_back(std::fabs(error));
+        if (error > 0.05) lateMs.push_back(error);
+    }
+    std::printf("%s playback: %zu of %zu events arrived, %zu more than 0.05 ms late, %d xruns\n",
+                label.c_str(), ticks.size() - lost, ticks.size(), lateMs.size(), xruns.Count());
+    PrintSpread((label + " playback |error| on frames from the first event").c_str(), errorsMs,
+                "ms");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareWindowBenchmark("plinkor-bench-device-clock");
+    QApplication app(argc, argv);
+    SetUpApplicationLook();
+    std::vector<int> periods{64, 256, 1024};
+    bool realtime = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-realtime")
+            realtime = false;
+        else if (arg.rfind("--period=", 0) == 0)
+            periods = {std::stoi(arg.substr(9))};
+    }
+    for (int period : periods) {
+        for (double pace : {1.0, 0.98}) {
+            char label[64];
+            std::snprintf(label, sizeof label, "period %4d, JACK's clock at pace %.2f:", period,
+                          pace);
+            CJackServer server(period, realtime);
+            server.SetSynchronous(true);
+            server.SetClockPace(pace);
+            CJackSink sink;
+            if (!server.Start() || !sink.Start(server, true)) {
+                std::printf("%s no JACK server or sink: %s\n", label, server.Failure().c_str());
+                continue;
+            }
+            {
+                CLinuxMidiBackend backend;
+                CMainDlg dlg(backend);
+                dlg.OnInitDialog();
+                const int position = CJackSink::PositionIn(dlg.Session().Port());
+                if (position < 0 || dlg.Session().Port().Open(position) != 1) {
+                    std::printf("%s the sink is not listed\n", label);
+                    continue;
+                }
+                std::printf("%s lead %.1f ms\n", label,
+                            std::chrono::duration<double, std::milli>(
+                                dlg.Session().Port().ScheduleLead())
+                                .count());
+                BenchClicks(dlg, sink, label);
+                BenchPlayback(dlg, sink, label);
+                dlg.OnCancel();
+            }
+            sink.Stop();
+            server.Stop();
+            PlinkorSetJackClockPace(1.0);
+        }
+    }
+    std::printf("goals: clicks exactly 24000 frames apart; playback |error| median <= 0.02 ms, "
+                "max <= 0.05 ms on frames, every event present, at every period and pace\n");
+    return 0;
+}
