@@ -169,7 +169,9 @@ std::vector<std::string> CJackServer::ClientEnvironment() const
 {
     std::vector<std::string> env{"JACK_DEFAULT_SERVER=" + m_name, "JACK_NO_START_SERVER=1"};
     if (m_clockPace != 1.0) {
-        env.push_back(std::string("LD_PRELOAD=") + PLINKOR_JACK_CLOCK_PACE_PATH);
+        std::string preload = "LD_PRELOAD=";
+        preload.append(PLINKOR_JACK_CLOCK_PACE_PATH);
+        env.push_back(std::move(preload));
         env.push_back("PLINKOR_JACK_CLOCK_PACE=" + std::to_string(m_clockPace));
     }
     return env;
