@@ -1,0 +1,145 @@
+#include "midi/LinuxMidiInput.h"
+
+#include "midi/JackMidiClient.h"
+#include "midi/ShortMessage.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kAlsaPortName = "Plinkor";
+constexpr std::size_t kAlsaQueueMessages = 8192;
+
+void AlsaCallback(double, std::vector<unsigned char>* message, void* self)
+{
+    if (message && !message->empty())
+        static_cast<CLinuxMidiInput*>(self)->OnAlsaMessage(message->data(), message->size());
+}
+
+void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
+
+std::uint32_t Pack(const std::uint8_t* bytes, std::size_t length)
+{
+    return PackShortMessage(bytes[0], length > 1 ? bytes[1] : 0, length > 2 ? bytes[2] : 0);
+}
+
+} // namespace
+
+CLinuxMidiInput::CLinuxMidiInput(CJackMidiClient* jack, bool alsa)
+    : m_jack(jack), m_alsaWanted(alsa),
+      m_alsaQueue(jack_ringbuffer_create(kAlsaQueueMessages * sizeof(std::uint32_t)))
+{
+}
+
+CLinuxMidiInput::~CLinuxMidiInput()
+{
+    Close();
+    if (m_alsaQueue) jack_ringbuffer_free(m_alsaQueue);
+}
+
+bool CLinuxMidiInput::Open()
+{
+    bool open = false;
+    if (m_jack) open = m_jack->OpenInput();
+    if (m_alsaWanted && !m_alsa && access("/dev/snd/seq", R_OK | W_OK) == 0) OpenAlsa();
+    return open || m_alsa != nullptr;
+}
+
+void CLinuxMidiInput::OpenAlsa()
+{
+    try {
+        auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kAlsaPortName);
+        in->setErrorCallback(&IgnoreError, nullptr);
+        // SysEx, timing and active sensing are not passed on; RtMidi drops them itself.
+        in->ignoreTypes(true, true, true);
+        in->setCallback(&AlsaCallback, this);
+        in->openVirtualPort(kAlsaPortName);
+        m_alsa = std::move(in);
+    } catch (const RtMidiError&) {
+        m_alsa.reset();
+    }
+}
+
+void CLinuxMidiInput::Close()
+{
+    if (m_alsa) {
+        m_alsa->closePort();
+        m_alsa.reset();
+        m_alsaThrough.Forget();
+    }
+    if (m_jack) m_jack->CloseInput();
+}
+
+void CLinuxMidiInput::SetVoice(int channel, int shift)
+{
+    m_alsaThrough.SetVoice(channel, shift);
+    if (m_jack) m_jack->Through().SetVoice(channel, shift);
+}
+
+void CLinuxMidiInput::Release()
+{
+    if (m_jack) m_jack->Through().RequestRelease();
+    if (m_alsa) {
+        m_alsaThrough.RequestRelease();
+        // RtMidi's thread serves it with the next message; the window's side ends the rest
+        // through the device's own reset.
+    }
+}
+
+int CLinuxMidiInput::WakeFd() const
+{
+    return m_jack ? m_jack->WakeFd() : -1;
+}
+
+void CLinuxMidiInput::OnAlsaMessage(const unsigned char* bytes, std::size_t count)
+{
+    auto pass = [this](const std::uint8_t* message, std::size_t length) {
+        const std::uint32_t packed = Pack(message, length);
+        if (jack_ringbuffer_write_space(m_alsaQueue) < sizeof packed) return;
+        jack_ringbuffer_write(m_alsaQueue, reinterpret_cast<const char*>(&packed), sizeof packed);
+    };
+    m_alsaThrough.ServeRelease(pass);
+    m_alsaThrough.Feed(bytes, count, pass);
+    if (m_jack) m_jack->Wake();
+}
+
+std::size_t CLinuxMidiInput::Take(MidiInputMessage* out, std::size_t max)
+{
+    std::size_t taken = 0;
+    if (m_jack) {
+        CJackMidiClient::Incoming incoming[256];
+        while (taken < max) {
+            const std::size_t want = std::min(max - taken, std::size(incoming));
+            const std::size_t got = m_jack->TakeIncoming(incoming, want);
+            for (std::size_t i = 0; i < got; ++i)
+                out[taken++] = {Pack(incoming[i].bytes, incoming[i].length), incoming[i].frame,
+                                incoming[i].played != 0};
+            if (got < want) break;
+        }
+    }
+    std::uint32_t packed = 0;
+    while (taken < max && jack_ringbuffer_read_space(m_alsaQueue) >= sizeof packed) {
+        jack_ringbuffer_read(m_alsaQueue, reinterpret_cast<char*>(&packed), sizeof packed);
+        out[taken++] = {packed, 0, false};
+    }
+    return taken;
+}
+
+bool CLinuxMidiInput::TakePortsChanged()
+{
+    return m_jack && m_jack->TakePortsChanged();
+}
+
+std::vector<std::string> CLinuxMidiInput::Connections()
+{
+    return m_jack && m_jack->InputOpen() ? m_jack->InputConnections()
+                                         : std::vector<std::string>{};
+}
+
+bool CLinuxMidiInput::ConnectFrom(const std::string& port)
+{
+    return m_jack && m_jack->InputOpen() && m_jack->ConnectToInput(port);
+}
