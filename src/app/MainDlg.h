@@ -5,6 +5,8 @@
 #include "panels/PanelOwner.h"
 #include "platform/DialogBuilder.h"
 #include "platform/QtKeys.h"
+#include "midi/MidiInput.h"
+#include "play/InputKeys.h"
 #include "play/KeyStateTable.h"
 #include "play/KeyboardPlayer.h"
 #include "play/KeyboardPlayerOwner.h"
@@ -94,6 +96,12 @@ public:
     void OnPlaybackTimer();
     // The transport's state (a TransportMode), which the LCD panel shows.
     int GetTransportMode() const;
+
+    // A message that came in at the MIDI input, as played through (MainDlgInput.cpp): sent to
+    // the device when it did not get it already, and shown on the piano picture.
+    void OnInputMessage(const MidiInputMessage& message);
+    // The input's notes end: the picture lets go of them.
+    void OnInputReleased();
 
     // The window's parts, for the program and its tests.
     const CDialogControls& Controls() const { return m_controls; }
@@ -200,4 +208,6 @@ private:
     CKeyboardPlayer m_player{m_midiOut, m_voice, m_octave, m_keyState, *this, *this};
     // The window's key events as key messages, with the keys that are down.
     CQtKeyReader m_keyReader;
+    // The piano picture's keys that the MIDI input holds down.
+    CInputKeys m_inputKeys;
 };

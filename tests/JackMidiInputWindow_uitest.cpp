@@ -1,0 +1,139 @@
+// The MIDI input with the main window on a real JACK server: a source client plays into
+// Plinkor:in, the window's device is the project's sink. What the window shows and remembers:
+// the piano picture holds the input's notes, the panel's channel applies at once, and the
+// connection to the input is written to the settings file at closing and comes back when the
+// program starts again and when the source client comes back.
+#include "app/InputLink.h"
+#include "app/MainDlg.h"
+#include "midi/LinuxMidiBackend.h"
+#include "midi/MidiInput.h"
+#include "res/DialogTemplates.h"
+#include "support/JackServer.h"
+#include "support/JackSource.h"
+#include "support/MessageRecorder.h"
+#include "support/RunUntil.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+#include <memory>
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr int kQuietMs = 400;
+
+CLinuxMidiBackend::Options JackOnly()
+{
+    CLinuxMidiBackend::Options options;
+    options.alsa = false;
+    options.soundFontPaths = {};
+    return options;
+}
+
+// The program as MainApp runs it: the back end, the window started, the input bound to it.
+struct CRunningProgram {
+    CRunningProgram() : dlg(backend), link(backend.Input(), dlg)
+    {
+        dlg.OnInitDialog();
+        link.Start();
+    }
+    // Closing as the window's close box does, then what the program does after the window.
+    void Close()
+    {
+        dlg.OnCancel();
+        link.Close();
+    }
+    bool InputConnectedTo(const std::string& port)
+    {
+        const auto connections = backend.Input().Connections();
+        return std::find(connections.begin(), connections.end(), port) != connections.end();
+    }
+    CLinuxMidiBackend backend{JackOnly()};
+    CMainDlg dlg;
+    CInputLink link;
+};
+
+std::vector<std::string> Hex(const std::vector<CJackSink::Arrival>& arrivals)
+{
+    std::vector<std::string> lines;
+    for (const auto& a : arrivals)
+        lines.push_back(a.hex);
+    return lines;
+}
+
+} // namespace
+
+class JackMidiInputWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
+        ASSERT_TRUE(m_sink.Start(m_server, true));
+        ASSERT_TRUE(m_source.Open());
+        // Without a SoundFont the sink is the only device: position 1.
+        WriteFile(m_dir.File("Plinkor.ini"), "[General]\nDevice=1\n");
+    }
+    void TearDown() override
+    {
+        m_source.Close();
+        m_sink.Stop();
+        m_server.Stop();
+    }
+
+    CTempDir m_dir;
+    CMessageRecorder m_messages;
+    CJackServer m_server{256};
+    CJackSink m_sink;
+    CJackSource m_source;
+};
+
+TEST_F(JackMidiInputWindowTest, ThePictureHoldsTheInputsNotesOnThePanelsChannel)
+{
+    CRunningProgram program;
+    ASSERT_FALSE(program.dlg.EndRequested()) << "the sink did not open";
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    m_sink.Arrivals(kQuietMs);
+    // Middle C lights the key that plays it (slot 7 at octave 2, no shift).
+    ASSERT_GE(m_source.SendInOneCycle({{9, {0x90, 60, 100}}}), 0);
+    EXPECT_TRUE(RunUntil([&] { return program.dlg.HeldKeys().keys[7] == 1; }, 3000));
+    ASSERT_GE(m_source.SendInOneCycle({{9, {0x80, 60, 0}}}), 0);
+    EXPECT_TRUE(RunUntil([&] { return program.dlg.HeldKeys().keys[7] == 0; }, 3000));
+    // The panel's channel, chosen in its list, applies to the next note.
+    program.dlg.Controls().Get<QComboBox>(kIdcChannel)->setCurrentIndex(2);
+    m_sink.Arrivals(kQuietMs);
+    ASSERT_GE(m_source.SendInOneCycle({{9, {0x90, 62, 90}}, {10, {0x80, 62, 0}}}), 0);
+    EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), ::testing::ElementsAre("92 3e 5a", "82 3e 00"));
+    program.Close();
+}
+
+TEST_F(JackMidiInputWindowTest, TheConnectionComesBackAfterTheProgramAndTheSourceRestart)
+{
+    {
+        CRunningProgram program;
+        ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+        program.Close();
+    }
+    EXPECT_THAT(ReadFile(m_dir.File("Plinkor.ini")), HasSubstr("[Input]\nPort1=plinkor_source:out\n"));
+
+    CRunningProgram program;
+    EXPECT_TRUE(program.InputConnectedTo(m_source.PortName()));
+    // The source client goes and comes back: the program connects it again by itself.
+    m_source.Close();
+    EXPECT_TRUE(RunUntil([&] { return !program.InputConnectedTo(m_source.PortName()); }, 3000));
+    ASSERT_TRUE(m_source.Open());
+    EXPECT_TRUE(RunUntil([&] { return program.InputConnectedTo(m_source.PortName()); }, 3000));
+    m_sink.Arrivals(kQuietMs);
+    ASSERT_GE(m_source.SendInOneCycle({{0, {0x90, 64, 80}}}), 0);
+    EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), Contains("90 40 50"));
+    program.Close();
+    // A second closing run writes the same one port, and no more.
+    const std::string ini = ReadFile(m_dir.File("Plinkor.ini"));
+    EXPECT_THAT(ini, HasSubstr("Port1=plinkor_source:out"));
+    EXPECT_THAT(ini, ::testing::Not(HasSubstr("Port2=plinkor")));
+}
