@@ -1,6 +1,7 @@
 // The MIDI input with the main window on a real JACK server: a source client plays into
 // Plinkor:in, the window's device is the project's sink. What the window shows and remembers:
-// the piano picture holds the input's notes, the panel's channel applies at once, and the
+// the piano picture holds the input's notes, the device list lists a port that appeared after
+// start when it is next opened, the chosen device staying chosen by its name, the panel's channel applies at once, and the
 // connection to the input is written to the settings file at closing and comes back when the
 // program starts again and when the source client comes back.
 #include "app/InputLink.h"
@@ -13,11 +14,14 @@
 #include "support/MessageRecorder.h"
 #include "support/RunUntil.h"
 #include "support/TempDir.h"
+#include "support/UserInput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+
+#include <jack/jack.h>
 
 #include <memory>
 
@@ -136,4 +140,35 @@ TEST_F(JackMidiInputWindowTest, TheConnectionComesBackAfterTheProgramAndTheSourc
     const std::string ini = ReadFile(m_dir.File("Plinkor.ini"));
     EXPECT_THAT(ini, HasSubstr("Port1=plinkor_source:out"));
     EXPECT_THAT(ini, ::testing::Not(HasSubstr("Port2=plinkor")));
+}
+
+TEST_F(JackMidiInputWindowTest, TheDeviceListListsAPortThatCameAfterStartWhenItOpens)
+{
+    CRunningProgram program;
+    ASSERT_FALSE(program.dlg.EndRequested()) << "the sink did not open";
+    auto* list = program.dlg.Controls().Get<QComboBox>(kIdcDevice);
+    ASSERT_EQ(list->currentText().toStdString(), CJackSink::kPortName);
+    ASSERT_EQ(list->count(), 2);
+    // A synth's MIDI input comes up; its name sorts before the sink's.
+    jack_client_t* late = jack_client_open("plinkor_late", JackNoStartServer, nullptr);
+    ASSERT_NE(late, nullptr);
+    ASSERT_NE(jack_port_register(late, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0), nullptr);
+    ASSERT_EQ(jack_activate(late), 0);
+
+    SendMouse(list, QEvent::MouseButtonPress, Qt::LeftButton, list->rect().center(),
+              Qt::LeftButton);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemText(1).toStdString(), "plinkor_late:in");
+    EXPECT_EQ(list->currentText().toStdString(), CJackSink::kPortName);
+    EXPECT_EQ(program.dlg.DeviceIndex(), 2);
+    list->hidePopup();
+    // The device stayed open: the input still plays to it.
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    m_sink.Arrivals(kQuietMs);
+    ASSERT_GE(m_source.SendInOneCycle({{0, {0x90, 64, 80}}}), 0);
+    EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), Contains("90 40 50"));
+    // The settings name it by its new place.
+    EXPECT_THAT(ReadFile(m_dir.File("Plinkor.ini")), HasSubstr("Device=2"));
+    program.Close();
+    jack_client_close(late);
 }

@@ -102,6 +102,9 @@ public:
     void OnInputMessage(const MidiInputMessage& message);
     // The input's notes end: the picture lets go of them.
     void OnInputReleased();
+    // The device list is about to open (MainDlgDevices.cpp): it lists the devices there are
+    // now, the chosen one staying chosen by its name.
+    void RefreshDeviceList();
 
     // The window's parts, for the program and its tests.
     const CDialogControls& Controls() const { return m_controls; }

@@ -2,6 +2,7 @@
 // bend, pan, reverb, chorus and key shift. Each change goes to the port at once.
 #include "app/MainDlg.h"
 
+#include "app/DeviceListRefresh.h"
 #include "panels/KeyWnd.h"
 #include "panels/LcdWnd.h"
 #include "platform/Trackbar.h"
@@ -17,6 +18,7 @@
 
 void CMainDlg::ConnectControls()
 {
+    new CDeviceListRefresh(m_deviceList, [this] { RefreshDeviceList(); });
     connect(m_deviceList, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeDevice(); });
     connect(m_channelList, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeChannel(); });
     connect(m_programList, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeProgram(); });

@@ -6,6 +6,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <cstring>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
@@ -32,12 +33,15 @@ CLinuxMidiInput::CLinuxMidiInput(CJackMidiClient* jack, bool alsa)
     : m_jack(jack), m_alsaWanted(alsa),
       m_alsaQueue(jack_ringbuffer_create(kAlsaQueueMessages * sizeof(std::uint32_t)))
 {
+    // Without JACK the ALSA port wakes the window through a descriptor of its own.
+    if (!m_jack) m_ownWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 CLinuxMidiInput::~CLinuxMidiInput()
 {
     Close();
     if (m_alsaQueue) jack_ringbuffer_free(m_alsaQueue);
+    if (m_ownWakeFd >= 0) close(m_ownWakeFd);
 }
 
 bool CLinuxMidiInput::Open()
@@ -91,7 +95,7 @@ void CLinuxMidiInput::Release()
 
 int CLinuxMidiInput::WakeFd() const
 {
-    return m_jack ? m_jack->WakeFd() : -1;
+    return m_jack ? m_jack->WakeFd() : m_ownWakeFd;
 }
 
 void CLinuxMidiInput::OnAlsaMessage(const unsigned char* bytes, std::size_t count)
@@ -103,7 +107,12 @@ void CLinuxMidiInput::OnAlsaMessage(const unsigned char* bytes, std::size_t coun
     };
     m_alsaThrough.ServeRelease(pass);
     m_alsaThrough.Feed(bytes, count, pass);
-    if (m_jack) m_jack->Wake();
+    if (m_jack) {
+        m_jack->Wake();
+    } else if (m_ownWakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t put = write(m_ownWakeFd, &one, sizeof one);
+    }
 }
 
 std::size_t CLinuxMidiInput::Take(MidiInputMessage* out, std::size_t max)
@@ -119,6 +128,10 @@ std::size_t CLinuxMidiInput::Take(MidiInputMessage* out, std::size_t max)
                                 incoming[i].played != 0};
             if (got < want) break;
         }
+    }
+    if (m_ownWakeFd >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(m_ownWakeFd, &count, sizeof count);
     }
     std::uint32_t packed = 0;
     while (taken < max && jack_ringbuffer_read_space(m_alsaQueue) >= sizeof packed) {

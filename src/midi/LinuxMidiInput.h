@@ -41,4 +41,5 @@ private:
     std::unique_ptr<RtMidiIn> m_alsa;
     CMidiThrough m_alsaThrough;
     jack_ringbuffer_t* m_alsaQueue = nullptr; // from RtMidi's thread to the window
+    int m_ownWakeFd = -1;                     // the wake descriptor when there is no JACK
 };
