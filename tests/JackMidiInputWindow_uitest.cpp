@@ -1,6 +1,6 @@
 // The MIDI input with the main window on a real JACK server: a source client plays into
 // Plinkor:in, the window's device is the project's sink. What the window shows and remembers:
-// the piano picture holds the input's notes, the device list lists a port that appeared after
+// the piano picture holds the input's notes, a take records them at the frames they came in, the device list lists a port that appeared after
 // start when it is next opened, the chosen device staying chosen by its name, the panel's channel applies at once, and the
 // connection to the input is written to the settings file at closing and comes back when the
 // program starts again and when the source client comes back.
@@ -24,6 +24,7 @@
 #include <jack/jack.h>
 
 #include <memory>
+#include <thread>
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -171,4 +172,56 @@ TEST_F(JackMidiInputWindowTest, TheDeviceListListsAPortThatCameAfterStartWhenItO
     EXPECT_THAT(ReadFile(m_dir.File("Plinkor.ini")), HasSubstr("Device=2"));
     program.Close();
     jack_client_close(late);
+}
+
+TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
+{
+    // 480 beats a minute, 120 ticks a beat: 960 ticks a second, so a tick is about a
+    // millisecond; the count-in is half a second.
+    WriteFile(m_dir.File("Plinkor.ini"), "[General]\nDevice=1\n[Record]\nTemp=480\nMetroOff=1\n");
+    CRunningProgram program;
+    ASSERT_FALSE(program.dlg.EndRequested()) << "the sink did not open";
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    program.dlg.OnRecord();
+    ASSERT_TRUE(RunUntil([&] { return program.dlg.Take().Recorded(); }, 5000));
+    RunUntil([] { return false; }, 100);
+    // The window is kept busy after each: it sees every message some 80 ms late.
+    std::vector<long long> sentUs;
+    for (const std::vector<CJackSource::Message>& burst :
+         std::vector<std::vector<CJackSource::Message>>{{{10, {0x90, 60, 100}}},
+                                                        {{200, {0x90, 64, 90}}},
+                                                        {{77, {0xE0, 0, 0x50}}, {99, {0x80, 60, 0}}},
+                                                        {{3, {0x80, 64, 0}}}}) {
+        const long long start = m_source.SendInOneCycle(burst);
+        ASSERT_GE(start, 0);
+        for (const CJackSource::Message& m : burst)
+            sentUs.push_back(m_source.SentUs(m.offset));
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        RunUntil([] { return false; }, 30);
+    }
+    program.dlg.OnStop();
+
+    // The input's events in the take, after the voice it begins with, with their ticks.
+    std::vector<std::pair<std::uint64_t, std::vector<int>>> events;
+    std::uint64_t tick = 0;
+    for (const RecordedEvent& e : program.dlg.Take().Events()) {
+        tick += e.delta;
+        const bool input = (e.status & 0xF0) == 0x90 || (!events.empty() && e.status == 0xE0);
+        if (input)
+            events.push_back({tick, {e.status, e.data1, e.data2}});
+    }
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].second, (std::vector<int>{0x90, 60, 100}));
+    EXPECT_EQ(events[1].second, (std::vector<int>{0x90, 64, 90}));
+    EXPECT_EQ(events[2].second, (std::vector<int>{0xE0, 0, 0x50}));
+    EXPECT_EQ(events[3].second, (std::vector<int>{0x90, 60, 0}));
+    EXPECT_EQ(events[4].second, (std::vector<int>{0x90, 64, 0}));
+    // Each lies from the first as far as its frame lay from the first one's: each tick is
+    // rounded, so the two together are within a tick.
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        const double expected = static_cast<double>(sentUs[i] - sentUs[0]) * 960.0 / 1e6;
+        EXPECT_NEAR(static_cast<double>(events[i].first - events[0].first), expected, 1.0)
+            << "event " << i;
+    }
+    program.Close();
 }

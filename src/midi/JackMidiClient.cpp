@@ -173,6 +173,15 @@ std::size_t CJackMidiClient::TakeIncoming(Incoming* out, std::size_t max)
     return taken;
 }
 
+CJackMidiClient::TimePoint CJackMidiClient::SteadyInstant(std::uint64_t jackUs)
+{
+    if (!IsUsable() || jackUs == 0) return std::chrono::steady_clock::now();
+    // The same offset maps both ways (ToJackTime reads it afresh when it is old).
+    ToJackTime(std::chrono::steady_clock::now());
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::microseconds(static_cast<std::int64_t>(jackUs) - m_offsetUs)));
+}
+
 void CJackMidiClient::Wake()
 {
     if (m_wakeFd < 0) return;
@@ -350,7 +359,7 @@ int CJackMidiClient::Process(std::uint32_t frames)
     if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0)
         start = jack_last_frame_time(m_client);
     m_throughCount = m_throughWritten = 0;
-    if (through) TakeThrough(frames, start);
+    if (through) TakeThrough(frames, start, now, next);
 
     // Take in what was queued, keeping the held messages in order of their due instants.
     std::uint64_t done = 0;
@@ -404,7 +413,8 @@ int CJackMidiClient::Process(std::uint32_t frames)
     return 0;
 }
 
-void CJackMidiClient::TakeThrough(std::uint32_t frames, std::uint32_t start)
+void CJackMidiClient::TakeThrough(std::uint32_t frames, std::uint32_t start,
+                                  std::uint64_t startUs, std::uint64_t endUs)
 {
     void* input = jack_port_get_buffer(m_inPort, frames);
     const bool played = m_outConnected.load(std::memory_order_acquire);
@@ -419,6 +429,11 @@ void CJackMidiClient::TakeThrough(std::uint32_t frames, std::uint32_t start)
         }
         Incoming in;
         in.frame = start + time;
+        // The frame's time as this cycle sees it: a later cycle would place it by its own
+        // wake-up, which wanders by up to a period on a busy machine.
+        in.jackUs = startUs + (endUs > startUs && frames > 0
+                                   ? (endUs - startUs) * time / frames
+                                   : 0);
         in.length = static_cast<std::uint8_t>(length);
         in.played = played ? 1 : 0;
         std::memcpy(in.bytes, bytes, length);

@@ -64,6 +64,7 @@ public:
     // A message that went through the input, for the user's side.
     struct Incoming {
         std::uint32_t frame = 0; // the frame it came in on
+        std::uint64_t jackUs = 0; // JACK's time of that frame, as its cycle placed it
         std::uint8_t length = 0;
         std::uint8_t played = 0; // 1 when it went out on `out` already
         std::uint8_t bytes[3] = {};
@@ -74,6 +75,8 @@ public:
     std::size_t TakeIncoming(Incoming* out, std::size_t max);
     // Makes the wake descriptor readable (any thread; it neither blocks nor allocates).
     void Wake();
+    // An instant of JACK's clock (microseconds) on the steady clock.
+    TimePoint SteadyInstant(std::uint64_t jackUs);
     // Whether a port appeared or went since the last call.
     bool TakePortsChanged() { return m_portsChanged.exchange(false, std::memory_order_acq_rel); }
     // Messages the user's side did not take in time (its queue was full).
@@ -107,7 +110,9 @@ private:
     bool Usable();
     int Queue(Event event);
     // Reads `in`, plays it through and hands it over; what goes to `out` waits in m_through*.
-    void TakeThrough(std::uint32_t frames, std::uint32_t start);
+    // start: the cycle's first frame; startUs, endUs: JACK's time of it and of the next cycle.
+    void TakeThrough(std::uint32_t frames, std::uint32_t start, std::uint64_t startUs,
+                     std::uint64_t endUs);
     // Writes the played-through messages that fall on frames up to offset.
     void WriteThrough(void* buffer, std::uint32_t offset);
     // An instant of the steady clock in JACK microseconds.

@@ -31,7 +31,7 @@ std::uint32_t Pack(const std::uint8_t* bytes, std::size_t length)
 
 CLinuxMidiInput::CLinuxMidiInput(CJackMidiClient* jack, bool alsa)
     : m_jack(jack), m_alsaWanted(alsa),
-      m_alsaQueue(jack_ringbuffer_create(kAlsaQueueMessages * sizeof(std::uint32_t)))
+      m_alsaQueue(jack_ringbuffer_create(kAlsaQueueMessages * sizeof(AlsaMessage)))
 {
     // Without JACK the ALSA port wakes the window through a descriptor of its own.
     if (!m_jack) m_ownWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -100,10 +100,13 @@ int CLinuxMidiInput::WakeFd() const
 
 void CLinuxMidiInput::OnAlsaMessage(const unsigned char* bytes, std::size_t count)
 {
-    auto pass = [this](const std::uint8_t* message, std::size_t length) {
-        const std::uint32_t packed = Pack(message, length);
-        if (jack_ringbuffer_write_space(m_alsaQueue) < sizeof packed) return;
-        jack_ringbuffer_write(m_alsaQueue, reinterpret_cast<const char*>(&packed), sizeof packed);
+    const std::int64_t arrival = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+    auto pass = [this, arrival](const std::uint8_t* message, std::size_t length) {
+        const AlsaMessage queued{Pack(message, length), arrival};
+        if (jack_ringbuffer_write_space(m_alsaQueue) < sizeof queued) return;
+        jack_ringbuffer_write(m_alsaQueue, reinterpret_cast<const char*>(&queued), sizeof queued);
     };
     m_alsaThrough.ServeRelease(pass);
     m_alsaThrough.Feed(bytes, count, pass);
@@ -125,7 +128,7 @@ std::size_t CLinuxMidiInput::Take(MidiInputMessage* out, std::size_t max)
             const std::size_t got = m_jack->TakeIncoming(incoming, want);
             for (std::size_t i = 0; i < got; ++i)
                 out[taken++] = {Pack(incoming[i].bytes, incoming[i].length), incoming[i].frame,
-                                incoming[i].played != 0};
+                                incoming[i].played != 0, m_jack->SteadyInstant(incoming[i].jackUs)};
             if (got < want) break;
         }
     }
@@ -133,10 +136,18 @@ std::size_t CLinuxMidiInput::Take(MidiInputMessage* out, std::size_t max)
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t got = read(m_ownWakeFd, &count, sizeof count);
     }
-    std::uint32_t packed = 0;
-    while (taken < max && jack_ringbuffer_read_space(m_alsaQueue) >= sizeof packed) {
-        jack_ringbuffer_read(m_alsaQueue, reinterpret_cast<char*>(&packed), sizeof packed);
-        out[taken++] = {packed, 0, false};
+    AlsaMessage queued;
+    while (taken < max && jack_ringbuffer_read_space(m_alsaQueue) >= sizeof queued) {
+        jack_ringbuffer_read(m_alsaQueue, reinterpret_cast<char*>(&queued), sizeof queued);
+        out[taken++] = {queued.message, 0, false,
+                        std::chrono::steady_clock::time_point(
+                            std::chrono::nanoseconds(queued.arrivalNs))};
+    }
+    // More than fitted: the descriptor stays readable for the rest.
+    if (taken == max && m_ownWakeFd >= 0 &&
+        jack_ringbuffer_read_space(m_alsaQueue) >= sizeof queued) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t put = write(m_ownWakeFd, &one, sizeof one);
     }
     return taken;
 }

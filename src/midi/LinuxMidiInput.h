@@ -40,6 +40,10 @@ private:
     bool m_alsaWanted;
     std::unique_ptr<RtMidiIn> m_alsa;
     CMidiThrough m_alsaThrough;
+    struct AlsaMessage {
+        std::uint32_t message = 0;
+        std::int64_t arrivalNs = 0; // steady clock
+    };
     jack_ringbuffer_t* m_alsaQueue = nullptr; // from RtMidi's thread to the window
     int m_ownWakeFd = -1;                     // the wake descriptor when there is no JACK
 };

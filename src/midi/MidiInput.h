@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,9 @@ struct MidiInputMessage {
     std::uint32_t message = 0;
     std::uint32_t frame = 0; // the audio frame it came in on (JACK's clock); 0 when none
     bool played = false;     // it went out to the device already (in JACK's process callback)
+    // When it came in, on the steady clock: its frame's instant for JACK, RtMidi's arrival for
+    // ALSA.
+    std::chrono::steady_clock::time_point instant{};
 };
 
 // The program's MIDI input: ports that other programs connect to, played through on the
