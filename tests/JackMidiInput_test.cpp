@@ -145,6 +145,15 @@ TEST_F(JackMidiInputTest, AllNotesOffAndADeviceChangeEndWhatTheInputHolds)
     EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), Contains("82 48 00"));
 }
 
+TEST_F(JackMidiInputTest, AKeyboardThatGoesWhileHoldingNotesLeavesNothingSounding)
+{
+    ASSERT_GE(m_source.SendInOneCycle({{5, {0x90, 60, 100}}, {6, {0xB0, 64, 127}}}), 0);
+    m_sink.Arrivals(kQuietMs);
+    // Its client ends without a note-off.
+    m_source.Close();
+    EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), ElementsAre("82 41 00", "b2 40 00"));
+}
+
 TEST_F(JackMidiInputTest, WithoutAJackDeviceTheInputWaitsForTheWindowToSendIt)
 {
     m_out->Close();

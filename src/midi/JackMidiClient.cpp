@@ -49,6 +49,11 @@ void PortRegistrationCallback(jack_port_id_t, int, void* self)
     static_cast<CJackMidiClient*>(self)->OnPortRegistration();
 }
 
+void PortConnectCallback(jack_port_id_t a, jack_port_id_t b, int connect, void* self)
+{
+    if (!connect) static_cast<CJackMidiClient*>(self)->OnDisconnected(a, b);
+}
+
 } // namespace
 
 CJackMidiClient::CJackMidiClient()
@@ -83,7 +88,8 @@ bool CJackMidiClient::Open()
         jack_port_register(m_client, kInPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (!m_port || !m_inPort ||
         jack_set_process_callback(m_client, &ProcessCallback, this) != 0 ||
-        jack_set_port_registration_callback(m_client, &PortRegistrationCallback, this) != 0) {
+        jack_set_port_registration_callback(m_client, &PortRegistrationCallback, this) != 0 ||
+        jack_set_port_connect_callback(m_client, &PortConnectCallback, this) != 0) {
         Close();
         return false;
     }
@@ -187,6 +193,16 @@ void CJackMidiClient::Wake()
     if (m_wakeFd < 0) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t put = write(m_wakeFd, &one, sizeof one);
+}
+
+void CJackMidiClient::OnDisconnected(std::uint32_t a, std::uint32_t b)
+{
+    // A keyboard that went (its client ended, or a patchbay took it away) sends no note-offs
+    // for what it held: the input ends its notes itself.
+    jack_port_t* in = m_inPort;
+    if (!m_client || !in) return;
+    if (jack_port_by_id(m_client, a) == in || jack_port_by_id(m_client, b) == in)
+        m_through.RequestRelease();
 }
 
 void CJackMidiClient::OnPortRegistration()

@@ -104,6 +104,7 @@ public:
     int Process(std::uint32_t frames);
     void OnShutdown();
     void OnPortRegistration();
+    void OnDisconnected(std::uint32_t portA, std::uint32_t portB);
 
 private:
     // Whether the client can be used. When its server has died, says so (once) and closes it.
