@@ -9,6 +9,8 @@
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiInput.h"
 #include "res/DialogTemplates.h"
+#include "record/SmfWriter.h"
+#include "support/ChildProcess.h"
 #include "support/JackServer.h"
 #include "support/JackSource.h"
 #include "support/MessageRecorder.h"
@@ -201,23 +203,35 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
     }
     program.dlg.OnStop();
 
-    // The input's events in the take, after the voice it begins with, with their ticks.
-    std::vector<std::pair<std::uint64_t, std::vector<int>>> events;
-    std::uint64_t tick = 0;
-    for (const RecordedEvent& e : program.dlg.Take().Events()) {
-        tick += e.delta;
-        const bool input = (e.status & 0xF0) == 0x90 || (!events.empty() && e.status == 0xE0);
-        if (input)
-            events.push_back({tick, {e.status, e.data1, e.data2}});
+    // The take as saved, read back by mido: the input's events after the voice it begins with,
+    // each with its tick from the take's start.
+    const std::string path = m_dir.File("take.mid");
+    ASSERT_TRUE(SaveSmf(path, program.dlg.Take()));
+    CChildProcess mido;
+    ASSERT_TRUE(mido.Start({"/usr/bin/python3", "-c",
+                            "import mido, sys\n"
+                            "t = 0\n"
+                            "for m in mido.MidiFile(sys.argv[1]).tracks[0]:\n"
+                            "    t += m.time\n"
+                            "    if m.type == 'note_on':\n"
+                            "        print(t, 'note_on', m.note, m.velocity)\n"
+                            "    if m.type == 'pitchwheel' and t > 0:\n"
+                            "        print(t, 'pitchwheel', m.pitch)\n",
+                            path}));
+    std::vector<std::pair<long long, std::string>> events;
+    std::string line;
+    while (mido.ReadLine(line, std::chrono::seconds(10))) {
+        const std::size_t space = line.find(' ');
+        events.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
     }
     ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[0].second, (std::vector<int>{0x90, 60, 100}));
-    EXPECT_EQ(events[1].second, (std::vector<int>{0x90, 64, 90}));
-    EXPECT_EQ(events[2].second, (std::vector<int>{0xE0, 0, 0x50}));
-    EXPECT_EQ(events[3].second, (std::vector<int>{0x90, 60, 0}));
-    EXPECT_EQ(events[4].second, (std::vector<int>{0x90, 64, 0}));
+    EXPECT_EQ(events[0].second, "note_on 60 100");
+    EXPECT_EQ(events[1].second, "note_on 64 90");
+    EXPECT_EQ(events[2].second, "pitchwheel 2048");
+    EXPECT_EQ(events[3].second, "note_on 60 0");
+    EXPECT_EQ(events[4].second, "note_on 64 0");
     // Each lies from the first as far as its frame lay from the first one's: each tick is
-    // rounded, so the two together are within a tick.
+    // rounded to the nearest, so the two together are within a tick.
     for (std::size_t i = 1; i < events.size(); ++i) {
         const double expected = static_cast<double>(sentUs[i] - sentUs[0]) * 960.0 / 1e6;
         EXPECT_NEAR(static_cast<double>(events[i].first - events[0].first), expected, 1.0)
