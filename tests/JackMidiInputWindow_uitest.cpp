@@ -239,3 +239,60 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
     }
     program.Close();
 }
+
+TEST_F(JackMidiInputWindowTest, ARememberedPortThatIsNotThereAtClosingStaysRemembered)
+{
+    WriteFile(m_dir.File("Plinkor.ini"), "[General]\nDevice=1\n[Input]\nPort1=plinkor_gone:out\n");
+    {
+        CRunningProgram program;
+        ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+        program.Close();
+    }
+    EXPECT_THAT(ReadFile(m_dir.File("Plinkor.ini")),
+                HasSubstr("Port1=plinkor_source:out\nPort2=plinkor_gone:out\n"));
+    // A port that is there and was taken away from the input by hand is forgotten.
+    {
+        CRunningProgram program;
+        ASSERT_TRUE(program.InputConnectedTo(m_source.PortName()));
+        jack_client_t* patchbay = jack_client_open("plinkor_patchbay", JackNoStartServer, nullptr);
+        ASSERT_NE(patchbay, nullptr);
+        ASSERT_EQ(jack_disconnect(patchbay, "plinkor_source:out", "Plinkor:in"), 0);
+        jack_client_close(patchbay);
+        program.Close();
+    }
+    const std::string ini = ReadFile(m_dir.File("Plinkor.ini"));
+    EXPECT_THAT(ini, HasSubstr("Port1=plinkor_gone:out\n"));
+    EXPECT_THAT(ini, ::testing::Not(HasSubstr("plinkor_source")));
+}
+
+TEST_F(JackMidiInputWindowTest, WithoutAJackServerTheRememberedPortsStayAsTheyAre)
+{
+    m_source.Close();
+    m_sink.Stop();
+    m_server.Stop();
+    const std::string before = "[General]\nDevice=1\n[Input]\nPort1=plinkor_source:out\n";
+    WriteFile(m_dir.File("Plinkor.ini"), before);
+    {
+        CRunningProgram program;
+        program.Close();
+    }
+    EXPECT_EQ(ReadFile(m_dir.File("Plinkor.ini")), before);
+}
+
+TEST_F(JackMidiInputWindowTest, TheInputComesBackWithTheJackServer)
+{
+    CRunningProgram program;
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    RunUntil([] { return false; }, 300); // the player plays a while
+    m_source.Close();
+    m_sink.Stop();
+    m_server.Stop();
+    RunUntil([] { return false; }, 500);
+    ASSERT_TRUE(m_server.Start()) << m_server.Failure();
+    ASSERT_TRUE(m_source.Open());
+    // The window looks for the server again now and then, and connects the keyboard again.
+    EXPECT_TRUE(RunUntil([&] { return program.InputConnectedTo(m_source.PortName()); }, 8000));
+    ASSERT_GE(m_source.SendInOneCycle({{9, {0x90, 60, 100}}}), 0);
+    EXPECT_TRUE(RunUntil([&] { return program.dlg.HeldKeys().keys[7] == 1; }, 3000));
+    program.Close();
+}

@@ -10,8 +10,16 @@
 
 #include <QComboBox>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// How often the input looks for a JACK server again while it has none.
+constexpr int kReopenMs = 2000;
+
+} // namespace
 
 CInputLink::CInputLink(CMidiInput& input, CMainDlg& dlg) : m_input(input), m_dlg(dlg) {}
 
@@ -22,7 +30,9 @@ CInputLink::~CInputLink()
 
 void CInputLink::Start()
 {
-    m_open = m_input.Open();
+    m_input.Open();
+    // Bound even without a port now: one may open later, when a JACK server starts.
+    m_open = true;
     FollowVoice();
     // Connected after the window's own handlers, so the voice read here is the new one.
     const CDialogControls& controls = m_dlg.Controls();
@@ -43,6 +53,16 @@ void CInputLink::Start()
     }
     m_remembered = LoadInputPorts(m_dlg.SettingsPath());
     ConnectRemembered();
+    m_reopen = new QTimer(this);
+    connect(m_reopen, &QTimer::timeout, this, [this] { Reopen(); });
+    m_reopen->start(kReopenMs);
+}
+
+void CInputLink::Reopen()
+{
+    if (!m_open || m_input.IsOpen()) return;
+    // What was connected when the server went is connected again on the new one.
+    if (m_input.Open()) ConnectRemembered();
 }
 
 void CInputLink::Close()
@@ -50,7 +70,18 @@ void CInputLink::Close()
     if (!m_open) return;
     m_open = false;
     if (m_notifier) m_notifier->setEnabled(false);
-    SaveInputPorts(m_dlg.SettingsPath(), m_input.Connections());
+    if (m_reopen) m_reopen->stop();
+    // Without JACK now, the ports remembered stay as they are.
+    if (m_input.IsOpen()) {
+        // The ports connected now, and those remembered that are not there (their program is
+        // not running): they were not taken away, so they stay remembered. A port that is there
+        // and was disconnected by hand is forgotten.
+        std::vector<std::string> ports = m_input.Connections();
+        for (const std::string& port : m_remembered)
+            if (std::find(ports.begin(), ports.end(), port) == ports.end() && !m_input.HasPort(port))
+                ports.push_back(port);
+        SaveInputPorts(m_dlg.SettingsPath(), ports);
+    }
     m_input.Close();
 }
 

@@ -8,6 +8,7 @@
 class CMainDlg;
 class CMidiInput;
 class QSocketNotifier;
+class QTimer;
 
 // Binds the MIDI input to the main window: the input follows the panel's channel and shift,
 // all notes off and a change of device end what it holds; what it reports (messages, ports that
@@ -28,10 +29,13 @@ private:
     void FollowVoice();
     void OnWake();
     void ConnectRemembered();
+    // Opens the input again when its JACK server went away and one runs again.
+    void Reopen();
 
     CMidiInput& m_input;
     CMainDlg& m_dlg;
     QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_reopen = nullptr;
     std::vector<std::string> m_remembered;
     bool m_open = false;
 };

@@ -51,7 +51,11 @@ void PortRegistrationCallback(jack_port_id_t, int, void* self)
 
 void PortConnectCallback(jack_port_id_t a, jack_port_id_t b, int connect, void* self)
 {
-    if (!connect) static_cast<CJackMidiClient*>(self)->OnDisconnected(a, b);
+    auto* client = static_cast<CJackMidiClient*>(self);
+    if (!connect) client->OnDisconnected(a, b);
+    // The user's side learns of it as of a port that came or went: it remembers what is
+    // connected to the input.
+    client->OnPortRegistration();
 }
 
 } // namespace
@@ -153,6 +157,11 @@ std::vector<std::string> CJackMidiClient::InputConnections()
         names.emplace_back(*port);
     jack_free(ports);
     return names;
+}
+
+bool CJackMidiClient::HasPort(const std::string& name)
+{
+    return Usable() && jack_port_by_name(m_client, name.c_str()) != nullptr;
 }
 
 bool CJackMidiClient::ConnectToInput(const std::string& source)

@@ -58,6 +58,8 @@ public:
     CMidiThrough& Through() { return m_through; }
     // The full names of the ports connected to `in`.
     std::vector<std::string> InputConnections();
+    // Whether the server has a port of that name.
+    bool HasPort(const std::string& name);
     // Connects a port to `in`: true when connected (or already).
     bool ConnectToInput(const std::string& source);
 
@@ -77,7 +79,7 @@ public:
     void Wake();
     // An instant of JACK's clock (microseconds) on the steady clock.
     TimePoint SteadyInstant(std::uint64_t jackUs);
-    // Whether a port appeared or went since the last call.
+    // Whether a port appeared or went, or a connection was made or broken, since the last call.
     bool TakePortsChanged() { return m_portsChanged.exchange(false, std::memory_order_acq_rel); }
     // Messages the user's side did not take in time (its queue was full).
     std::uint64_t IncomingLost() const { return m_incomingLost.load(std::memory_order_relaxed); }

@@ -47,9 +47,14 @@ CLinuxMidiInput::~CLinuxMidiInput()
 bool CLinuxMidiInput::Open()
 {
     bool open = false;
-    if (m_jack) open = m_jack->OpenInput();
+    if (m_jack) open = (m_jack->InputOpen() && m_jack->IsUsable()) || m_jack->OpenInput();
     if (m_alsaWanted && !m_alsa && access("/dev/snd/seq", R_OK | W_OK) == 0) OpenAlsa();
     return open || m_alsa != nullptr;
+}
+
+bool CLinuxMidiInput::IsOpen() const
+{
+    return m_jack ? m_jack->InputOpen() && m_jack->IsUsable() : m_alsa != nullptr;
 }
 
 void CLinuxMidiInput::OpenAlsa()
@@ -161,6 +166,11 @@ std::vector<std::string> CLinuxMidiInput::Connections()
 {
     return m_jack && m_jack->InputOpen() ? m_jack->InputConnections()
                                          : std::vector<std::string>{};
+}
+
+bool CLinuxMidiInput::HasPort(const std::string& port)
+{
+    return m_jack && m_jack->InputOpen() && m_jack->HasPort(port);
 }
 
 bool CLinuxMidiInput::ConnectFrom(const std::string& port)

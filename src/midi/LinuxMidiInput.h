@@ -21,6 +21,7 @@ public:
     ~CLinuxMidiInput() override;
 
     bool Open() override;
+    bool IsOpen() const override;
     void Close() override;
     void SetVoice(int channel, int shift) override;
     void Release() override;
@@ -28,6 +29,7 @@ public:
     std::size_t Take(MidiInputMessage* out, std::size_t max) override;
     bool TakePortsChanged() override;
     std::vector<std::string> Connections() override;
+    bool HasPort(const std::string& port) override;
     bool ConnectFrom(const std::string& port) override;
 
     // RtMidi's input thread.

@@ -24,8 +24,11 @@ class CMidiInput {
 public:
     virtual ~CMidiInput() = default;
 
-    // Opens the input ports that can be had now; true when one is open.
+    // Opens the input ports that can be had now (again, for one whose server went away); true
+    // when one is open.
     virtual bool Open() = 0;
+    // Whether every input port that Open opens is open and working.
+    virtual bool IsOpen() const = 0;
     // Ends what the input holds and closes its ports.
     virtual void Close() = 0;
     // The panel's channel (1-16) and key shift.
@@ -37,11 +40,13 @@ public:
     virtual int WakeFd() const = 0;
     // Takes up to max messages that came in.
     virtual std::size_t Take(MidiInputMessage* out, std::size_t max) = 0;
-    // Whether ports came or went since the last call.
+    // Whether ports came or went, or connections changed, since the last call.
     virtual bool TakePortsChanged() = 0;
 
     // The names of the ports connected to the input now.
     virtual std::vector<std::string> Connections() = 0;
+    // Whether a port of that name exists now.
+    virtual bool HasPort(const std::string& port) = 0;
     // Connects the named port to the input; false when there is no such port.
     virtual bool ConnectFrom(const std::string& port) = 0;
 };
