@@ -2,6 +2,7 @@
 
 #include "midi/FluidSynth.h"
 #include "midi/JackMidiClient.h"
+#include "midi/LinuxMidiInput.h"
 #include "midi/OpenFailure.h"
 #include "midi/ShortMessage.h"
 #include "midi/SoundingNotes.h"
@@ -87,7 +88,7 @@ public:
     ~CJackPortDevice() override
     {
         m_client.Disconnect();
-        m_client.Close();
+        m_client.CloseUnlessInput();
     }
 
     int DropScheduled() override { return m_client.DropScheduled(); }
@@ -144,9 +145,15 @@ CLinuxMidiBackend::CLinuxMidiBackend(Options options) : m_options(std::move(opti
     snd_lib_error_set_handler(&IgnoreAlsaError);
     if (m_options.alsa) m_alsa = std::make_unique<CRtMidiPorts>();
     if (m_options.jack) m_jack = std::make_unique<CJackMidiClient>();
+    m_input = std::make_unique<CLinuxMidiInput>(m_jack.get(), m_options.alsa);
 }
 
-CLinuxMidiBackend::~CLinuxMidiBackend() = default;
+CLinuxMidiBackend::~CLinuxMidiBackend()
+{
+    // Devices first, while the JACK client they use is there; the input with it.
+    m_open.clear();
+    m_input.reset();
+}
 
 void CLinuxMidiBackend::ListDevices()
 {
@@ -173,7 +180,7 @@ void CLinuxMidiBackend::EndJackListing()
 {
     if (!m_jackListing) return;
     m_jackListing = false;
-    if (!JackDeviceOpen()) m_jack->Close();
+    if (!JackDeviceOpen()) m_jack->CloseUnlessInput();
 }
 
 int CLinuxMidiBackend::GetNumDevs()
@@ -218,7 +225,7 @@ int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
         // After the server went away, opening again starts over with whatever server now runs.
         if (!m_jack->Open()) return 1;
         if (!m_jack->Connect(device.name)) {
-            m_jack->Close();
+            m_jack->CloseUnlessInput();
             return 1;
         }
         opened = std::make_unique<CJackPortDevice>(*m_jack);

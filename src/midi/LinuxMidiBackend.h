@@ -9,6 +9,7 @@
 #include <vector>
 
 class CJackMidiClient;
+class CMidiInput;
 class CMidiDevice;
 
 // MIDI output on Linux, modelled on the Windows one: device 0 is the built-in synthesizer
@@ -41,6 +42,8 @@ public:
     std::chrono::nanoseconds ScheduleLead(MidiHandle handle) override;
 
     const std::string& SoundFontPath() const { return m_soundFont; }
+    // The program's MIDI input, on the same JACK client as the JACK devices.
+    CMidiInput& Input() { return *m_input; }
 
 private:
     enum class Kind { Synth, Alsa, Jack };
@@ -58,6 +61,7 @@ private:
     std::string m_soundFont;
     std::unique_ptr<CRtMidiPorts> m_alsa;
     std::unique_ptr<CJackMidiClient> m_jack;
+    std::unique_ptr<CMidiInput> m_input;
     std::vector<Device> m_devices;
     bool m_jackListing = false; // the JACK client stays from the list until a device is open
     std::map<MidiHandle, std::unique_ptr<CMidiDevice>> m_open;
