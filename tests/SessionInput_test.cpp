@@ -116,8 +116,8 @@ TEST_F(SessionInputTest, TheInputFollowsThePanelsChannelAndShiftAndADeviceChange
     m_session.StartInput(m_input);
     EXPECT_EQ(m_input.channel, 1);
     m_session.ChooseChannel(3);
-    m_session.SetKeyShift(-5);
     EXPECT_EQ(m_input.channel, 3);
+    m_session.SetKeyShift(-5);
     EXPECT_EQ(m_input.shift, -5);
     ASSERT_TRUE(m_session.ChooseDevice(2).Ok());
     EXPECT_EQ(m_input.releases, 1);

@@ -30,8 +30,9 @@ class CTransportTimer;
 
 // The program while it runs: the MIDI output port on its back end, the live voice, the octave
 // and the held keys (played through the keyboard player), the recording settings, the take and
-// the transport, the settings file, the LCD colour, the default save folder and the chosen
-// device. Whoever shows it (the main window) hands it every request of the player and shows
+// the transport, the settings file, the LCD colour, the default save folder, the chosen
+// device, and the MIDI input once it is started (what came in, its held keys, the ports
+// remembered for it). Whoever shows it (the main window) hands it every request of the player and shows
 // what it reports through the listener; a request that can fail returns what to tell the
 // player. It shows nothing itself.
 //
