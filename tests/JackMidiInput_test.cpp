@@ -14,6 +14,9 @@
 
 #include <poll.h>
 
+#include <chrono>
+#include <thread>
+
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
@@ -189,9 +192,12 @@ TEST_F(JackMidiInputTest, TheInputStaysOpenWhileTheSynthPlaysThroughTheClientAnd
         SCOPED_TRACE(round == 0 ? "while the synth plays" : "after the synth closed");
         Drain();
         ASSERT_GE(m_source.SendInOneCycle({{40, {0x90, 60, 100}}}), 0);
-        pollfd wake{Input().WakeFd(), POLLIN, 0};
-        ASSERT_EQ(poll(&wake, 1, 2000), 1);
-        const std::vector<MidiInputMessage> taken = Drain();
+        // The wake descriptor rises for the note (and maybe for the synth's ports before it).
+        std::vector<MidiInputMessage> taken;
+        for (int i = 0; i < 20 && taken.empty(); ++i) {
+            pollfd wake{Input().WakeFd(), POLLIN, 0};
+            if (poll(&wake, 1, 100) == 1) taken = Drain();
+        }
         ASSERT_EQ(taken.size(), 1u);
         EXPECT_EQ(taken[0].message, PackShortMessage(0x92, 65, 100));
         // The synth is no JACK port: the window sends it the note.
@@ -289,6 +295,9 @@ TEST_F(JackMidiInputTest, TheInputKnowsItsConnectionsAndTellsWhenAPortComesBack)
     }
     EXPECT_TRUE(changed);
     EXPECT_TRUE(Input().ConnectFrom("plinkor_source:out"));
+    // The server shows a new connection to its clients from its next cycle on.
+    for (int i = 0; i < 100 && Input().Connections().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_THAT(Input().Connections(), ElementsAre(m_source.PortName()));
     ASSERT_GE(m_source.SendInOneCycle({{3, {0x90, 60, 1}}}), 0);
     EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), ElementsAre("92 41 01"));
