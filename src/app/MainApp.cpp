@@ -2,6 +2,7 @@
 
 #include "app/AppLanguage.h"
 #include "app/AppLook.h"
+#include "app/InputLink.h"
 #include "app/MainDlg.h"
 #include "midi/LibraryReports.h"
 #include "midi/LinuxMidiBackend.h"
@@ -67,6 +68,9 @@ int CMainApp::Run(int argc, char** argv)
     // window closes without being used and the program ends, telling the shell it failed.
     dlg.OnInitDialog();
     if (dlg.EndRequested()) return 1;
+    CInputLink input(backend.Input(), dlg);
+    input.Start();
     dlg.exec();
+    input.Close();
     return 0;
 }

@@ -75,6 +75,9 @@ public:
     void OnPlaybackTimer();
     // The transport's state (a TransportMode), which the LCD panel shows.
     int GetTransportMode() const;
+    // The device list is about to open (MainDlgDevices.cpp): the session reads the devices
+    // again, and the list is filled anew from what it lists, the chosen one staying chosen.
+    void RefreshDeviceList();
 
     // The window's parts, for the program and its tests.
     const CDialogControls& Controls() const { return m_controls; }

@@ -2,6 +2,7 @@
 // bend, pan, reverb, chorus and key shift, each handed to the session, which sends it at once.
 #include "app/MainDlg.h"
 
+#include "app/DeviceListRefresh.h"
 #include "panels/LcdWnd.h"
 #include "platform/Trackbar.h"
 #include "platform/UpDown.h"
@@ -14,6 +15,7 @@
 
 void CMainDlg::ConnectControls()
 {
+    new CDeviceListRefresh(m_deviceList, [this] { RefreshDeviceList(); });
     connect(m_deviceList, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeDevice(); });
     connect(m_channelList, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeChannel(); });
     connect(m_programList, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeProgram(); });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include <sys/eventfd.h>
@@ -15,7 +16,11 @@ namespace {
 
 constexpr const char* kClientName = "Plinkor";
 constexpr const char* kOutPortName = "out";
+constexpr const char* kInPortName = "in";
 constexpr const char* kAudioPortNames[2] = {"left", "right"};
+// Room for a cycle's played-through messages, and for those on their way to the user's side.
+constexpr std::size_t kThroughEvents = 2048;
+constexpr std::size_t kIncomingEvents = 8192;
 // Room for the messages on their way to the process thread, and for those it holds until due.
 constexpr std::size_t kQueueEvents = 4096;
 constexpr std::size_t kPendingEvents = 4096;
@@ -63,33 +68,58 @@ void ShutdownCallback(void* self)
     static_cast<CJackMidiClient*>(self)->OnShutdown();
 }
 
+void PortRegistrationCallback(jack_port_id_t, int, void* self)
+{
+    static_cast<CJackMidiClient*>(self)->OnPortRegistration();
+}
+
+void PortConnectCallback(jack_port_id_t a, jack_port_id_t b, int connect, void* self)
+{
+    auto* client = static_cast<CJackMidiClient*>(self);
+    if (!connect) client->OnDisconnected(a, b);
+    // The user's side learns of it as of a port that came or went: it remembers what is
+    // connected to the input.
+    client->OnPortRegistration();
+}
+
 } // namespace
 
 CJackMidiClient::CJackMidiClient()
     : m_queue(jack_ringbuffer_create(kQueueEvents * sizeof(Event))),
-      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_pending(kPendingEvents)
+      m_goneFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_incoming(jack_ringbuffer_create(kIncomingEvents * sizeof(Incoming))),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_throughOut(kThroughEvents),
+      m_pending(kPendingEvents)
 {
     if (m_queue) jack_ringbuffer_mlock(m_queue);
+    if (m_incoming) jack_ringbuffer_mlock(m_incoming);
 }
 
 CJackMidiClient::~CJackMidiClient()
 {
     Close();
     if (m_queue) jack_ringbuffer_free(m_queue);
-    if (m_wake >= 0) close(m_wake);
+    if (m_incoming) jack_ringbuffer_free(m_incoming);
+    if (m_goneFd >= 0) close(m_goneFd);
+    if (m_wakeFd >= 0) close(m_wakeFd);
 }
 
 bool CJackMidiClient::Open()
 {
     if (m_client && m_dead.load(std::memory_order_acquire)) Close();
     if (m_client) return true;
-    if (!m_queue) return false;
+    if (!m_queue || !m_incoming) return false;
     jack_status_t status{};
     m_client = jack_client_open(kClientName, JackNoStartServer, &status);
     if (!m_client) return false;
     m_port =
         jack_port_register(m_client, kOutPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (!m_port || jack_set_process_callback(m_client, &ProcessCallback, this) != 0) {
+    m_inPort =
+        jack_port_register(m_client, kInPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!m_port || !m_inPort ||
+        jack_set_process_callback(m_client, &ProcessCallback, this) != 0 ||
+        jack_set_port_registration_callback(m_client, &PortRegistrationCallback, this) != 0 ||
+        jack_set_port_connect_callback(m_client, &PortConnectCallback, this) != 0) {
         Close();
         return false;
     }
@@ -113,13 +143,116 @@ void CJackMidiClient::Close()
     jack_client_close(m_client);
     m_client = nullptr;
     m_port = nullptr;
+    m_inPort = nullptr;
     m_active = false;
+    m_inputOpen = false;
+    m_outConnected.store(false, std::memory_order_release);
     m_dead.store(false, std::memory_order_release);
     m_offsetRead = {};
     jack_ringbuffer_reset(m_queue);
     m_pendingCount = 0;
     m_queued = 0;
     m_written.store(0, std::memory_order_relaxed);
+    // What the input held went with the client; its messages that were not taken go too.
+    m_through.Forget();
+    jack_ringbuffer_reset(m_incoming);
+    m_throughCount = m_throughWritten = 0;
+}
+
+bool CJackMidiClient::OpenInput()
+{
+    if (!Open()) return false;
+    if (!m_active) {
+        if (jack_activate(m_client) != 0) return false;
+        m_active = true;
+    }
+    m_inputOpen = true;
+    return true;
+}
+
+void CJackMidiClient::CloseInput()
+{
+    if (!m_inputOpen) return;
+    m_inputOpen = false;
+    if (!m_outConnected.load(std::memory_order_acquire)) Close();
+}
+
+void CJackMidiClient::CloseUnlessInput()
+{
+    if (!m_inputOpen) Close();
+}
+
+std::vector<std::string> CJackMidiClient::InputConnections()
+{
+    std::vector<std::string> names;
+    if (!Usable() || !m_inPort) return names;
+    const char** ports = jack_port_get_all_connections(m_client, m_inPort);
+    if (!ports) return names;
+    for (const char** port = ports; *port; ++port)
+        names.emplace_back(*port);
+    jack_free(ports);
+    return names;
+}
+
+bool CJackMidiClient::HasPort(const std::string& name)
+{
+    return Usable() && jack_port_by_name(m_client, name.c_str()) != nullptr;
+}
+
+bool CJackMidiClient::ConnectToInput(const std::string& source)
+{
+    if (!Usable() || !m_inPort || !m_active) return false;
+    if (!jack_port_by_name(m_client, source.c_str())) return false;
+    const int result = jack_connect(m_client, source.c_str(), jack_port_name(m_inPort));
+    return result == 0 || result == EEXIST;
+}
+
+std::size_t CJackMidiClient::TakeIncoming(Incoming* out, std::size_t max)
+{
+    if (m_wakeFd >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(m_wakeFd, &count, sizeof count);
+    }
+    std::size_t taken = 0;
+    while (taken < max && jack_ringbuffer_read_space(m_incoming) >= sizeof(Incoming)) {
+        jack_ringbuffer_read(m_incoming, reinterpret_cast<char*>(&out[taken]), sizeof(Incoming));
+        ++taken;
+    }
+    // More than fitted: the descriptor stays readable for the rest.
+    if (taken == max && jack_ringbuffer_read_space(m_incoming) >= sizeof(Incoming)) Wake();
+    return taken;
+}
+
+CJackMidiClient::TimePoint CJackMidiClient::SteadyInstant(std::uint64_t jackUs)
+{
+    if (!IsUsable() || jackUs == 0) return std::chrono::steady_clock::now();
+    // The same offset maps both ways (ToJackTime reads it afresh when it is old).
+    ToJackTime(std::chrono::steady_clock::now());
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::microseconds(static_cast<std::int64_t>(jackUs) - m_offsetUs)));
+}
+
+void CJackMidiClient::Wake()
+{
+    if (m_wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t put = write(m_wakeFd, &one, sizeof one);
+}
+
+void CJackMidiClient::OnDisconnected(std::uint32_t a, std::uint32_t b)
+{
+    // A keyboard that went (its client ended, or a patchbay took it away) sends no note-offs
+    // for what it held: the input ends its notes itself.
+    jack_port_t* in = m_inPort;
+    if (!m_client || !in) return;
+    if (jack_port_by_id(m_client, a) == in || jack_port_by_id(m_client, b) == in)
+        m_through.RequestRelease();
+}
+
+void CJackMidiClient::OnPortRegistration()
+{
+    m_portsChanged.store(true, std::memory_order_release);
+    Wake();
 }
 
 std::vector<std::string> CJackMidiClient::InputPortNames()
@@ -128,8 +261,10 @@ std::vector<std::string> CJackMidiClient::InputPortNames()
     if (!Usable()) return names;
     const char** ports = jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     if (!ports) return names;
+    // The program's own input is no device to play to.
+    const std::string own = std::string(jack_get_client_name(m_client)) + ":";
     for (const char** port = ports; *port; ++port)
-        names.emplace_back(*port);
+        if (std::string_view(*port).substr(0, own.size()) != own) names.emplace_back(*port);
     jack_free(ports);
     std::sort(names.begin(), names.end());
     return names;
@@ -148,12 +283,15 @@ bool CJackMidiClient::Connect(const std::string& destination)
         Disconnect();
         return false;
     }
+    m_outConnected.store(true, std::memory_order_release);
     return true;
 }
 
 void CJackMidiClient::Disconnect()
 {
     if (!m_active) return;
+    // What the input holds ends on the device it sounds on, before the device goes.
+    m_through.RequestRelease();
     if (Usable()) {
         // Whatever was queued (a reset, say) goes out in a cycle that then runs to its end.
         const auto until = std::chrono::steady_clock::now() + kDrainTimeout;
@@ -164,9 +302,17 @@ void CJackMidiClient::Disconnect()
         while (m_cycles.load(std::memory_order_acquire) < cycle + 2 &&
                std::chrono::steady_clock::now() < until && IsUsable())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_outConnected.store(false, std::memory_order_release);
+        if (m_inputOpen) {
+            // The input keeps the client running; only the device goes.
+            jack_port_disconnect(m_client, m_port);
+            return;
+        }
         jack_deactivate(m_client);
     }
+    m_outConnected.store(false, std::memory_order_release);
     m_active = false;
+    m_through.Forget();
     // The process thread has stopped: what it left behind goes.
     jack_ringbuffer_reset(m_queue);
     m_pendingCount = 0;
@@ -382,13 +528,18 @@ int CJackMidiClient::Process(std::uint32_t frames)
         audio->RenderCycle(left, right, frames, cycle);
     }
     m_cycles.fetch_add(1, std::memory_order_release);
-    // Idle, as most cycles are: nothing held, nothing queued.
-    if (m_pendingCount == 0 && jack_ringbuffer_read_space(m_queue) < sizeof(Event)) return 0;
+    void* input = jack_port_get_buffer(m_inPort, frames);
+    const bool through = jack_midi_get_event_count(input) > 0 || m_through.ReleaseRequested();
+    // Idle, as most cycles are: nothing held, nothing queued, nothing came in.
+    if (!through && m_pendingCount == 0 && jack_ringbuffer_read_space(m_queue) < sizeof(Event))
+        return 0;
     jack_nframes_t start = 0;
     jack_time_t now = 0, next = 0;
     float period = 0;
     if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0)
         start = jack_last_frame_time(m_client);
+    m_throughCount = m_throughWritten = 0;
+    if (through) TakeThrough(frames, start, now, next);
 
     // Take in what was queued, keeping the held messages in order of their due instants.
     std::uint64_t done = 0;
@@ -435,8 +586,10 @@ int CJackMidiClient::Process(std::uint32_t frames)
         }
         offset = std::max(offset, last);
         last = offset;
+        WriteThrough(buffer, offset);
         jack_midi_event_write(buffer, offset, e.bytes, e.length);
     }
+    WriteThrough(buffer, frames);
     if (sent > 0) {
         std::copy(m_pending.begin() + static_cast<std::ptrdiff_t>(sent),
                   m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount),
@@ -447,20 +600,73 @@ int CJackMidiClient::Process(std::uint32_t frames)
     return 0;
 }
 
+void CJackMidiClient::TakeThrough(std::uint32_t frames, std::uint32_t start,
+                                  std::uint64_t startUs, std::uint64_t endUs)
+{
+    void* input = jack_port_get_buffer(m_inPort, frames);
+    const bool played = m_outConnected.load(std::memory_order_acquire);
+    bool handed = false;
+    std::uint32_t time = 0;
+    auto pass = [&](const std::uint8_t* bytes, std::size_t length) {
+        if (played && m_throughCount < m_throughOut.size()) {
+            ThroughEvent& t = m_throughOut[m_throughCount++];
+            t.offset = time;
+            t.length = static_cast<std::uint8_t>(length);
+            std::memcpy(t.bytes, bytes, length);
+        }
+        Incoming in;
+        in.frame = start + time;
+        // The frame's time as this cycle sees it: a later cycle would place it by its own
+        // wake-up, which wanders by up to a period on a busy machine.
+        in.jackUs = startUs + (endUs > startUs && frames > 0
+                                   ? (endUs - startUs) * time / frames
+                                   : 0);
+        in.length = static_cast<std::uint8_t>(length);
+        in.played = played ? 1 : 0;
+        std::memcpy(in.bytes, bytes, length);
+        if (jack_ringbuffer_write_space(m_incoming) < sizeof in) {
+            m_incomingLost.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        jack_ringbuffer_write(m_incoming, reinterpret_cast<const char*>(&in), sizeof in);
+        handed = true;
+    };
+    m_through.ServeRelease(pass);
+    const jack_nframes_t count = jack_midi_get_event_count(input);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, input, i) != 0) continue;
+        time = event.time;
+        m_through.Feed(event.buffer, event.size, pass);
+    }
+    if (handed) Wake();
+}
+
+void CJackMidiClient::WriteThrough(void* buffer, std::uint32_t offset)
+{
+    for (; m_throughWritten < m_throughCount; ++m_throughWritten) {
+        const ThroughEvent& t = m_throughOut[m_throughWritten];
+        if (t.offset > offset) break;
+        jack_midi_event_write(buffer, t.offset, t.bytes, t.length);
+    }
+}
+
 void CJackMidiClient::OnShutdown()
 {
     m_dead.store(true, std::memory_order_release);
-    // The user's side closes the client: libjack's thread only wakes it.
-    if (m_wake >= 0) {
+    // The user's side closes the client: libjack's thread only wakes it, and the input's side
+    // learns of it too.
+    if (m_goneFd >= 0) {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(m_wake, &one, sizeof one);
+        [[maybe_unused]] const ssize_t written = write(m_goneFd, &one, sizeof one);
     }
+    Wake();
 }
 
 void CJackMidiClient::OnServerGone()
 {
     std::uint64_t count = 0;
-    while (m_wake >= 0 && read(m_wake, &count, sizeof count) == sizeof count) {
+    while (m_goneFd >= 0 && read(m_goneFd, &count, sizeof count) == sizeof count) {
     }
     Usable();
 }

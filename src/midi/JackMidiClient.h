@@ -8,6 +8,8 @@
 
 #include <jack/ringbuffer.h>
 
+#include "midi/MidiThrough.h"
+
 struct _jack_client;
 struct _jack_port;
 
@@ -36,12 +38,15 @@ protected:
     ~CJackAudioSource() = default;
 };
 
-// The program's one JACK client, "Plinkor", with one MIDI output port. It lists the MIDI input
-// ports of the server and connects its port to the one chosen. With the built-in synthesizer
-// as the device, the client also has its two audio ports, "left" and "right", connected to
-// the server's playback ports, and renders the synth in its own cycle. Messages reach the
-// process thread through a lock-free ring buffer; a message sent at once goes out at the start
-// of the next cycle, a scheduled one on the frame where it falls due.
+// The program's one JACK client, "Plinkor", with a MIDI output port `out` and a MIDI input port
+// `in`. It lists the MIDI input ports of the server and connects `out` to the one chosen. With
+// the built-in synthesizer as the device, the client also has its two audio ports, "left" and
+// "right", connected to the server's playback ports, and renders the synth in its own cycle.
+// Messages reach the process thread through a lock-free ring buffer; a message sent at once
+// goes out at the start of the next cycle, a scheduled one on the frame where it falls due.
+// What comes in at `in` is played through in the process callback: on `out` in the same cycle
+// at the same frame while `out` is connected, and handed to the user's side (with its frame)
+// through a second ring buffer, raising a wake descriptor.
 //
 // The process thread neither allocates, locks nor prints. When the server goes away the client
 // is dead: every send fails until the client is opened again.
@@ -68,6 +73,43 @@ public:
     bool Connect(const std::string& destination);
     // Lets what is queued go out, then disconnects and deactivates the client.
     void Disconnect();
+
+    // The input: the client stays open and active while the input is open, whether a device
+    // is connected or not. False when no server takes the client.
+    bool OpenInput();
+    void CloseInput();
+    bool InputOpen() const { return m_inputOpen; }
+    // Closes the client unless the input keeps it.
+    void CloseUnlessInput();
+    // The played-through filter: its voice and its release, set from the user's side.
+    CMidiThrough& Through() { return m_through; }
+    // The full names of the ports connected to `in`.
+    std::vector<std::string> InputConnections();
+    // Whether the server has a port of that name.
+    bool HasPort(const std::string& name);
+    // Connects a port to `in`: true when connected (or already).
+    bool ConnectToInput(const std::string& source);
+
+    // A message that went through the input, for the user's side.
+    struct Incoming {
+        std::uint32_t frame = 0; // the frame it came in on
+        std::uint64_t jackUs = 0; // JACK's time of that frame, as its cycle placed it
+        std::uint8_t length = 0;
+        std::uint8_t played = 0; // 1 when it went out on `out` already
+        std::uint8_t bytes[3] = {};
+    };
+    // Readable while something waits for the user's side: input, or a port came or went.
+    int WakeFd() const { return m_wakeFd; }
+    // Takes up to max messages that came through the input; the wake descriptor is read first.
+    std::size_t TakeIncoming(Incoming* out, std::size_t max);
+    // Makes the wake descriptor readable (any thread; it neither blocks nor allocates).
+    void Wake();
+    // An instant of JACK's clock (microseconds) on the steady clock.
+    TimePoint SteadyInstant(std::uint64_t jackUs);
+    // Whether a port appeared or went, or a connection was made or broken, since the last call.
+    bool TakePortsChanged() { return m_portsChanged.exchange(false, std::memory_order_acq_rel); }
+    // Messages the user's side did not take in time (its queue was full).
+    std::uint64_t IncomingLost() const { return m_incomingLost.load(std::memory_order_relaxed); }
 
     // Queues one message of 1 to 3 bytes, to go out at the start of the next cycle. 0 when
     // queued.
@@ -98,7 +140,7 @@ public:
     // A descriptor that becomes readable when the server has gone away (an eventfd raised by
     // JACK's shutdown callback), for the user's side to watch in its event loop; then it calls
     // OnServerGone(), which closes the dead client and says so, once. Open() reopens it later.
-    int WakeFd() const { return m_wake; }
+    int GoneFd() const { return m_goneFd; }
     void OnServerGone();
 
     // How long before its due instant a scheduled message should be queued so that it is
@@ -115,11 +157,19 @@ public:
     };
     int Process(std::uint32_t frames);
     void OnShutdown();
+    void OnPortRegistration();
+    void OnDisconnected(std::uint32_t portA, std::uint32_t portB);
 
 private:
     // Whether the client can be used. When its server has died, says so (once) and closes it.
     bool Usable();
     int Queue(Event event);
+    // Reads `in`, plays it through and hands it over; what goes to `out` waits in m_through*.
+    // start: the cycle's first frame; startUs, endUs: JACK's time of it and of the next cycle.
+    void TakeThrough(std::uint32_t frames, std::uint32_t start, std::uint64_t startUs,
+                     std::uint64_t endUs);
+    // Writes the played-through messages that fall on frames up to offset.
+    void WriteThrough(void* buffer, std::uint32_t offset);
     // An instant of the steady clock in JACK microseconds.
     std::int64_t ToJackTime(TimePoint due);
 
@@ -130,7 +180,7 @@ private:
     jack_ringbuffer_t* m_queue = nullptr;
     bool m_active = false;
     std::atomic<bool> m_dead{false};
-    int m_wake = -1; // the eventfd raised when the server goes away
+    int m_goneFd = -1; // the eventfd raised when the server goes away
     std::atomic<std::uint64_t> m_cycles{0};  // process calls so far
     std::atomic<std::uint64_t> m_written{0}; // events taken out of the queue so far
     std::uint64_t m_queued = 0;              // events put into the queue so far (user side)
@@ -144,6 +194,24 @@ private:
         std::int64_t frameNs = 0;
     };
     PaceReading m_paceBase, m_paceNext;
+
+    _jack_port* m_inPort = nullptr;
+    bool m_inputOpen = false;
+    std::atomic<bool> m_outConnected{false}; // `out` goes to a device: input plays through on it
+    CMidiThrough m_through;
+    jack_ringbuffer_t* m_incoming = nullptr;
+    std::atomic<std::uint64_t> m_incomingLost{0};
+    std::atomic<bool> m_portsChanged{false};
+    int m_wakeFd = -1;
+    // The played-through messages of this cycle, kept by the process thread until written.
+    struct ThroughEvent {
+        std::uint32_t offset = 0;
+        std::uint8_t length = 0;
+        std::uint8_t bytes[3] = {};
+    };
+    std::vector<ThroughEvent> m_throughOut;
+    std::size_t m_throughCount = 0;
+    std::size_t m_throughWritten = 0;
 
     // Scheduled messages taken from the queue and not yet due, sorted by due instant. Only the
     // process thread touches them; the room is reserved when the client opens.

@@ -2,6 +2,7 @@
 
 #include "midi/FluidSynth.h"
 #include "midi/JackMidiClient.h"
+#include "midi/LinuxMidiInput.h"
 #include "midi/OpenFailure.h"
 #include "midi/ShortMessage.h"
 #include "midi/SoundingNotes.h"
@@ -97,7 +98,7 @@ public:
     {
         m_client.DetachAudio();
         m_client.Disconnect();
-        m_client.Close();
+        m_client.CloseUnlessInput();
     }
     bool Start() { return m_client.AttachAudio(*this); }
 
@@ -148,7 +149,7 @@ public:
     ~CJackPortDevice() override
     {
         m_client.Disconnect();
-        m_client.Close();
+        m_client.CloseUnlessInput();
     }
 
     int DropScheduled() override { return m_client.DropScheduled(); }
@@ -215,11 +216,15 @@ CLinuxMidiBackend::CLinuxMidiBackend(Options options) : m_options(std::move(opti
     snd_lib_error_set_handler(&IgnoreAlsaError);
     if (m_options.alsa) m_alsa = std::make_unique<CRtMidiPorts>();
     if (m_options.jack) m_jack = std::make_unique<CJackMidiClient>();
+    m_input = std::make_unique<CLinuxMidiInput>(m_jack.get(), m_options.alsa);
 }
 
 CLinuxMidiBackend::~CLinuxMidiBackend()
 {
     AwaitJackOpen();
+    // Devices first, while the JACK client they use is there; the input with it.
+    m_open.clear();
+    m_input.reset();
 }
 
 void CLinuxMidiBackend::OpenJackAhead(bool synth)
@@ -232,6 +237,12 @@ void CLinuxMidiBackend::OpenJackAhead(bool synth)
         auto loaded = std::make_unique<CFluidSynth>();
         if (loaded->Load(m_synthAheadPath)) m_synthAhead = std::move(loaded);
     });
+}
+
+CMidiInput& CLinuxMidiBackend::Input()
+{
+    AwaitJackOpen();
+    return *m_input;
 }
 
 void CLinuxMidiBackend::AwaitJackOpen()
@@ -264,7 +275,7 @@ void CLinuxMidiBackend::EndJackListing()
 {
     if (!m_jackListing) return;
     m_jackListing = false;
-    if (!JackDeviceOpen()) m_jack->Close();
+    if (!JackDeviceOpen()) m_jack->CloseUnlessInput();
 }
 
 int CLinuxMidiBackend::GetNumDevs()
@@ -322,7 +333,7 @@ int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
         // After the server went away, opening again starts over with whatever server now runs.
         if (!m_jack->Open()) return 1;
         if (!m_jack->Connect(device.name)) {
-            m_jack->Close();
+            m_jack->CloseUnlessInput();
             return 1;
         }
         opened = std::make_unique<CJackPortDevice>(*m_jack);
@@ -339,7 +350,7 @@ int CLinuxMidiBackend::OpenDevice(int id, MidiHandle* handle)
 
 int CLinuxMidiBackend::JackWakeFd() const
 {
-    return m_jack ? m_jack->WakeFd() : -1;
+    return m_jack ? m_jack->GoneFd() : -1;
 }
 
 void CLinuxMidiBackend::OnJackServerGone()

@@ -11,6 +11,7 @@
 
 class CFluidSynth;
 class CJackMidiClient;
+class CMidiInput;
 class CMidiDevice;
 
 // MIDI output on Linux, modelled on the Windows one: device 0 is the built-in synthesizer
@@ -46,6 +47,9 @@ public:
     int ShortMsgAtDeviceTime(MidiHandle handle, std::uint32_t message, std::int64_t dueNs) override;
 
     const std::string& SoundFontPath() const { return m_soundFont; }
+    // The program's MIDI input, on the same JACK client as the JACK devices; the client
+    // opening ahead is waited for first.
+    CMidiInput& Input();
 
     // Opens the JACK client on a thread of its own, while the caller goes on (start-up builds
     // its window meanwhile): opening it takes the server some cycles. With synth, the device
@@ -79,6 +83,7 @@ private:
     std::thread m_jackOpening;
     std::unique_ptr<CFluidSynth> m_synthAhead; // loaded ahead, from m_synthAheadPath
     std::string m_synthAheadPath;
+    std::unique_ptr<CMidiInput> m_input;
     std::vector<Device> m_devices;
     bool m_jackListing = false; // the JACK client stays from the list until a device is open
     std::map<MidiHandle, std::unique_ptr<CMidiDevice>> m_open;

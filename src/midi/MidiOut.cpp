@@ -39,6 +39,15 @@ void CMidiOut::ListDevices()
     m_deviceNames[0] = kMapperName;
 }
 
+bool CMidiOut::RefreshDevices()
+{
+    const std::vector<std::string> before = m_deviceNames;
+    const int count = m_backend.GetNumDevs();
+    m_deviceCount = count > 0 ? count : 0;
+    ListDevices();
+    return m_deviceNames != before;
+}
+
 const std::string& CMidiOut::DeviceName(int position) const
 {
     static const std::string none;

@@ -31,6 +31,10 @@ public:
     int LastOpenResult() const { return m_lastOpenResult; }
     void Close();
 
+    // Reads the devices again without a word (the device list is being opened: ports come and
+    // go); the open device stays open. True when the names changed.
+    bool RefreshDevices();
+
     // The device count (the mapper not counted) and the names of positions 0 to that count.
     int DeviceCount() const { return m_deviceCount; }
     const std::string& DeviceName(int position) const;

@@ -1,6 +1,7 @@
 // The session's start-up and closing, its keys, the transport, saving and the setup.
 #include "session/Session.h"
 
+#include "midi/MidiInput.h"
 #include "midi/OpenFailure.h"
 #include "platform/Texts.h"
 #include "record/TransportMode.h"
@@ -118,6 +119,14 @@ bool CSession::Key(const KeyMessage& message)
         break;
     }
     return true;
+}
+
+void CSession::AllNotesOff()
+{
+    m_player.AllNotesOff();
+    if (!m_input) return;
+    m_input->Release();
+    if (m_inputKeys.Clear(m_keyState)) Changed(SessionChange::kHeldKeys);
 }
 
 void CSession::ChooseOctave(int octave)

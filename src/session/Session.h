@@ -3,6 +3,7 @@
 #include "midi/DeviceClock.h"
 #include "midi/MidiOut.h"
 #include "platform/KeyMessage.h"
+#include "play/InputKeys.h"
 #include "play/KeyStateTable.h"
 #include "play/KeyboardPlayer.h"
 #include "play/KeyboardPlayerOwner.h"
@@ -20,16 +21,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class CClock;
 class CMidiBackend;
+class CMidiInput;
+struct MidiInputMessage;
 class CSessionListener;
 class CTransportTimer;
 
 // The program while it runs: the MIDI output port on its back end, the live voice, the octave
 // and the held keys (played through the keyboard player), the recording settings, the take and
-// the transport, the settings file, the LCD colour, the default save folder and the chosen
-// device. Whoever shows it (the main window) hands it every request of the player and shows
+// the transport, the settings file, the LCD colour, the default save folder, the chosen
+// device, and the MIDI input once it is started (what came in, its held keys, the ports
+// remembered for it). Whoever shows it (the main window) hands it every request of the player and shows
 // what it reports through the listener; a request that can fail returns what to tell the
 // player. It shows nothing itself.
 //
@@ -74,7 +79,8 @@ public:
     void ReleaseAll() { m_player.ReleaseAll(); }
     // The octave chosen with its buttons (index 0 to 4 for +2 to -2 octaves).
     void ChooseOctave(int octave);
-    void AllNotesOff() { m_player.AllNotesOff(); }
+    // Every note the keys hold ends, and every note the MIDI input holds.
+    void AllNotesOff();
 
     // The voice controls; each change goes to the port at once (SessionVoice.cpp).
     // A device by its list position; its failure to open is returned.
@@ -91,6 +97,33 @@ public:
     void SetPan(int pan);
     void SetChorus(int chorus);
     void SetReverb(int reverb);
+
+    // The MIDI input (SessionInput.cpp), which other programs connect to. Starting it opens it
+    // (or waits for a JACK server), makes it follow the panel's channel and shift from then on
+    // (a change of device ends what it holds) and connects the ports remembered in the
+    // settings file, after the settings have been read. The input is used until CloseInput.
+    void StartInput(CMidiInput& input);
+    // The input's wake descriptor rose: the messages waiting are handled, a batch at a time so
+    // that a flood never holds the caller for long (the descriptor stays readable while more
+    // wait), and the remembered ports are connected again when ports came or went.
+    void InputWoke();
+    // One message that came in, as played through: sent to the device when the input could not
+    // send it itself, recorded into a take at the instant it came in (notes, sustain and pitch
+    // bend), shown on the piano picture.
+    void InputMessage(const MidiInputMessage& message);
+    // Opens the input again when its JACK server went away and one runs again, and connects
+    // the remembered ports to it.
+    void ReopenInput();
+    // Closing: the ports connected to the input are remembered in the settings file (with the
+    // remembered ones that are not there now; without JACK the file is left as it was), and
+    // the input closes.
+    void CloseInput();
+
+    // The device list is about to open: the devices are read again, the chosen one staying
+    // chosen by its name at its new position, which is saved. True when the list changed (it
+    // is to be shown anew from Port() and DeviceIndex()); when the chosen device went, the
+    // mapper is chosen in its place and opened, and what that came to is put in opened.
+    bool RefreshDevices(SessionResult& opened);
 
     // The transport's commands and wake-ups. Record and play are handed over ahead by the lead
     // of the device open at that moment.
@@ -157,6 +190,11 @@ private:
     // The voice (program, bank, volume, pan, pitch bend) sent anew on its channel.
     void SendVoice();
     void Changed(SessionChange what);
+    // The input follows the panel's channel and shift.
+    void InputFollowsVoice();
+    // The ports connected to the input by hand are remembered too, and every remembered port
+    // is connected.
+    void ConnectRemembered();
     // The message for a device that did not open, with the back end's cause.
     static SessionResult OpenFailure(int openResult);
 
@@ -189,4 +227,10 @@ private:
     CTransport m_transport;
     // The computer keyboard and the keyboard picture as a MIDI keyboard.
     CKeyboardPlayer m_player{m_midiOut, m_voice, m_octave, m_keyState, *this, *this};
+
+    // The MIDI input while it is started, the ports remembered for it, and the picture's keys
+    // that it holds down.
+    CMidiInput* m_input = nullptr;
+    std::vector<std::string> m_rememberedInputs;
+    CInputKeys m_inputKeys;
 };

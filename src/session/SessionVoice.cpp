@@ -2,13 +2,17 @@
 // chorus and key shift. Each change goes to the port at once.
 #include "session/Session.h"
 
+#include "midi/MidiInput.h"
 #include "play/BankText.h"
 #include "settings/SettingsFile.h"
 
 SessionResult CSession::ChooseDevice(int position)
 {
     m_deviceIndex = position;
-    if (!m_midiOut.Open(m_deviceIndex)) return OpenFailure(m_midiOut.LastOpenResult());
+    const bool opened = m_midiOut.Open(m_deviceIndex);
+    // What the input holds ends, on whichever device is open now.
+    if (m_input) m_input->Release();
+    if (!opened) return OpenFailure(m_midiOut.LastOpenResult());
     SendVoice();
     SaveDeviceIndex(m_iniPath, m_deviceIndex);
     return SessionResult::Success();
@@ -19,6 +23,7 @@ void CSession::ChooseChannel(int channel)
     m_midiOut.AllSoundOff(m_voice.channel);
     m_voice.channel = static_cast<std::int8_t>(channel);
     SendVoice();
+    InputFollowsVoice();
 }
 
 void CSession::SendVoice()
@@ -87,6 +92,7 @@ void CSession::SetKeyShift(int shift)
 {
     m_voice.keyShift = static_cast<std::int8_t>(shift);
     m_midiOut.AllSoundOff(m_voice.channel);
+    InputFollowsVoice();
 }
 
 void CSession::SetPan(int pan)

@@ -1,0 +1,298 @@
+// The MIDI input with the main window on a real JACK server: a source client plays into
+// Plinkor:in, the window's device is the project's sink. What the window shows and remembers:
+// the piano picture holds the input's notes, a take records them at the frames they came in, the device list lists a port that appeared after
+// start when it is next opened, the chosen device staying chosen by its name, the panel's channel applies at once, and the
+// connection to the input is written to the settings file at closing and comes back when the
+// program starts again and when the source client comes back.
+#include "app/InputLink.h"
+#include "app/MainDlg.h"
+#include "midi/LinuxMidiBackend.h"
+#include "midi/MidiInput.h"
+#include "res/DialogTemplates.h"
+#include "record/SmfWriter.h"
+#include "support/ChildProcess.h"
+#include "support/JackServer.h"
+#include "support/JackSource.h"
+#include "support/MessageRecorder.h"
+#include "support/RunUntil.h"
+#include "support/TempDir.h"
+#include "support/UserInput.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+#include <jack/jack.h>
+
+#include <memory>
+#include <thread>
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr int kQuietMs = 400;
+
+CLinuxMidiBackend::Options JackOnly()
+{
+    CLinuxMidiBackend::Options options;
+    options.alsa = false;
+    options.soundFontPaths = {};
+    return options;
+}
+
+// The program as MainApp runs it: the back end, the window started, the input bound to it.
+struct CRunningProgram {
+    CRunningProgram() : dlg(backend), link(backend.Input(), dlg)
+    {
+        dlg.OnInitDialog();
+        link.Start();
+    }
+    // Closing as the window's close box does, then what the program does after the window.
+    void Close()
+    {
+        dlg.OnCancel();
+        link.Close();
+    }
+    bool InputConnectedTo(const std::string& port)
+    {
+        const auto connections = backend.Input().Connections();
+        return std::find(connections.begin(), connections.end(), port) != connections.end();
+    }
+    CLinuxMidiBackend backend{JackOnly()};
+    CMainDlg dlg;
+    CInputLink link;
+};
+
+std::vector<std::string> Hex(const std::vector<CJackSink::Arrival>& arrivals)
+{
+    std::vector<std::string> lines;
+    for (const auto& a : arrivals)
+        lines.push_back(a.hex);
+    return lines;
+}
+
+} // namespace
+
+class JackMidiInputWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
+        ASSERT_TRUE(m_sink.Start(m_server, true));
+        ASSERT_TRUE(m_source.Open());
+        // Without a SoundFont the sink is the only device: position 1.
+        WriteFile(m_dir.File("Plinkor.ini"), "[General]\nDevice=1\n");
+    }
+    void TearDown() override
+    {
+        m_source.Close();
+        m_sink.Stop();
+        m_server.Stop();
+    }
+
+    CTempDir m_dir;
+    CMessageRecorder m_messages;
+    CJackServer m_server{256};
+    CJackSink m_sink;
+    CJackSource m_source;
+};
+
+TEST_F(JackMidiInputWindowTest, ThePictureHoldsTheInputsNotesOnThePanelsChannel)
+{
+    CRunningProgram program;
+    ASSERT_FALSE(program.dlg.EndRequested()) << "the sink did not open";
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    m_sink.Arrivals(kQuietMs);
+    // Middle C lights the key that plays it (slot 7 at octave 2, no shift).
+    ASSERT_GE(m_source.SendInOneCycle({{9, {0x90, 60, 100}}}), 0);
+    EXPECT_TRUE(RunUntil([&] { return program.dlg.HeldKeys().keys[7] == 1; }, 3000));
+    ASSERT_GE(m_source.SendInOneCycle({{9, {0x80, 60, 0}}}), 0);
+    EXPECT_TRUE(RunUntil([&] { return program.dlg.HeldKeys().keys[7] == 0; }, 3000));
+    // The panel's channel, chosen in its list, applies to the next note.
+    program.dlg.Controls().Get<QComboBox>(kIdcChannel)->setCurrentIndex(2);
+    m_sink.Arrivals(kQuietMs);
+    ASSERT_GE(m_source.SendInOneCycle({{9, {0x90, 62, 90}}, {10, {0x80, 62, 0}}}), 0);
+    EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), ::testing::ElementsAre("92 3e 5a", "82 3e 00"));
+    program.Close();
+}
+
+TEST_F(JackMidiInputWindowTest, TheConnectionComesBackAfterTheProgramAndTheSourceRestart)
+{
+    {
+        CRunningProgram program;
+        ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+        program.Close();
+    }
+    EXPECT_THAT(ReadFile(m_dir.File("Plinkor.ini")), HasSubstr("[Input]\nPort1=plinkor_source:out\n"));
+
+    CRunningProgram program;
+    EXPECT_TRUE(program.InputConnectedTo(m_source.PortName()));
+    // The source client goes and comes back: the program connects it again by itself.
+    m_source.Close();
+    EXPECT_TRUE(RunUntil([&] { return !program.InputConnectedTo(m_source.PortName()); }, 3000));
+    ASSERT_TRUE(m_source.Open());
+    EXPECT_TRUE(RunUntil([&] { return program.InputConnectedTo(m_source.PortName()); }, 3000));
+    m_sink.Arrivals(kQuietMs);
+    ASSERT_GE(m_source.SendInOneCycle({{0, {0x90, 64, 80}}}), 0);
+    EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), Contains("90 40 50"));
+    program.Close();
+    // A second closing run writes the same one port, and no more.
+    const std::string ini = ReadFile(m_dir.File("Plinkor.ini"));
+    EXPECT_THAT(ini, HasSubstr("Port1=plinkor_source:out"));
+    EXPECT_THAT(ini, ::testing::Not(HasSubstr("Port2=plinkor")));
+}
+
+TEST_F(JackMidiInputWindowTest, TheDeviceListListsAPortThatCameAfterStartWhenItOpens)
+{
+    CRunningProgram program;
+    ASSERT_FALSE(program.dlg.EndRequested()) << "the sink did not open";
+    auto* list = program.dlg.Controls().Get<QComboBox>(kIdcDevice);
+    ASSERT_EQ(list->currentText().toStdString(), CJackSink::kPortName);
+    ASSERT_EQ(list->count(), 2);
+    // A synth's MIDI input comes up; its name sorts before the sink's.
+    jack_client_t* late = jack_client_open("plinkor_late", JackNoStartServer, nullptr);
+    ASSERT_NE(late, nullptr);
+    ASSERT_NE(jack_port_register(late, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0), nullptr);
+    ASSERT_EQ(jack_activate(late), 0);
+
+    SendMouse(list, QEvent::MouseButtonPress, Qt::LeftButton, list->rect().center(),
+              Qt::LeftButton);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemText(1).toStdString(), "plinkor_late:in");
+    EXPECT_EQ(list->currentText().toStdString(), CJackSink::kPortName);
+    EXPECT_EQ(program.dlg.DeviceIndex(), 2);
+    list->hidePopup();
+    // The device stayed open: the input still plays to it.
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    m_sink.Arrivals(kQuietMs);
+    ASSERT_GE(m_source.SendInOneCycle({{0, {0x90, 64, 80}}}), 0);
+    EXPECT_THAT(Hex(m_sink.Arrivals(kQuietMs)), Contains("90 40 50"));
+    // The settings name it by its new place.
+    EXPECT_THAT(ReadFile(m_dir.File("Plinkor.ini")), HasSubstr("Device=2"));
+    program.Close();
+    jack_client_close(late);
+}
+
+TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
+{
+    // 480 beats a minute, 120 ticks a beat: 960 ticks a second, so a tick is about a
+    // millisecond; the count-in is half a second.
+    WriteFile(m_dir.File("Plinkor.ini"), "[General]\nDevice=1\n[Record]\nTemp=480\nMetroOff=1\n");
+    CRunningProgram program;
+    ASSERT_FALSE(program.dlg.EndRequested()) << "the sink did not open";
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    program.dlg.OnRecord();
+    ASSERT_TRUE(RunUntil([&] { return program.dlg.Take().Recorded(); }, 5000));
+    RunUntil([] { return false; }, 100);
+    // The window is kept busy after each: it sees every message some 80 ms late.
+    std::vector<long long> sentUs;
+    for (const std::vector<CJackSource::Message>& burst :
+         std::vector<std::vector<CJackSource::Message>>{{{10, {0x90, 60, 100}}},
+                                                        {{200, {0x90, 64, 90}}},
+                                                        {{77, {0xE0, 0, 0x50}}, {99, {0x80, 60, 0}}},
+                                                        {{3, {0x80, 64, 0}}}}) {
+        const long long start = m_source.SendInOneCycle(burst);
+        ASSERT_GE(start, 0);
+        for (const CJackSource::Message& m : burst)
+            sentUs.push_back(m_source.SentUs(m.offset));
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        RunUntil([] { return false; }, 30);
+    }
+    program.dlg.OnStop();
+
+    // The take as saved, read back by mido: the input's events after the voice it begins with,
+    // each with its tick from the take's start.
+    const std::string path = m_dir.File("take.mid");
+    ASSERT_TRUE(SaveSmf(path, program.dlg.Take()));
+    CChildProcess mido;
+    ASSERT_TRUE(mido.Start({"/usr/bin/python3", "-c",
+                            "import mido, sys\n"
+                            "t = 0\n"
+                            "for m in mido.MidiFile(sys.argv[1]).tracks[0]:\n"
+                            "    t += m.time\n"
+                            "    if m.type == 'note_on':\n"
+                            "        print(t, 'note_on', m.note, m.velocity)\n"
+                            "    if m.type == 'pitchwheel' and t > 0:\n"
+                            "        print(t, 'pitchwheel', m.pitch)\n",
+                            path}));
+    std::vector<std::pair<long long, std::string>> events;
+    std::string line;
+    while (mido.ReadLine(line, std::chrono::seconds(10))) {
+        const std::size_t space = line.find(' ');
+        events.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
+    }
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].second, "note_on 60 100");
+    EXPECT_EQ(events[1].second, "note_on 64 90");
+    EXPECT_EQ(events[2].second, "pitchwheel 2048");
+    EXPECT_EQ(events[3].second, "note_on 60 0");
+    EXPECT_EQ(events[4].second, "note_on 64 0");
+    // Each lies from the first as far as its frame lay from the first one's: each tick is
+    // rounded to the nearest, so the two together are within a tick.
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        const double expected = static_cast<double>(sentUs[i] - sentUs[0]) * 960.0 / 1e6;
+        EXPECT_NEAR(static_cast<double>(events[i].first - events[0].first), expected, 1.0)
+            << "event " << i;
+    }
+    program.Close();
+}
+
+TEST_F(JackMidiInputWindowTest, ARememberedPortThatIsNotThereAtClosingStaysRemembered)
+{
+    WriteFile(m_dir.File("Plinkor.ini"), "[General]\nDevice=1\n[Input]\nPort1=plinkor_gone:out\n");
+    {
+        CRunningProgram program;
+        ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+        program.Close();
+    }
+    EXPECT_THAT(ReadFile(m_dir.File("Plinkor.ini")),
+                HasSubstr("Port1=plinkor_source:out\nPort2=plinkor_gone:out\n"));
+    // A port that is there and was taken away from the input by hand is forgotten.
+    {
+        CRunningProgram program;
+        ASSERT_TRUE(program.InputConnectedTo(m_source.PortName()));
+        jack_client_t* patchbay = jack_client_open("plinkor_patchbay", JackNoStartServer, nullptr);
+        ASSERT_NE(patchbay, nullptr);
+        ASSERT_EQ(jack_disconnect(patchbay, "plinkor_source:out", "Plinkor:in"), 0);
+        jack_client_close(patchbay);
+        program.Close();
+    }
+    const std::string ini = ReadFile(m_dir.File("Plinkor.ini"));
+    EXPECT_THAT(ini, HasSubstr("Port1=plinkor_gone:out\n"));
+    EXPECT_THAT(ini, ::testing::Not(HasSubstr("plinkor_source")));
+}
+
+TEST_F(JackMidiInputWindowTest, WithoutAJackServerTheRememberedPortsStayAsTheyAre)
+{
+    m_source.Close();
+    m_sink.Stop();
+    m_server.Stop();
+    const std::string before = "[General]\nDevice=1\n[Input]\nPort1=plinkor_source:out\n";
+    WriteFile(m_dir.File("Plinkor.ini"), before);
+    {
+        CRunningProgram program;
+        program.Close();
+    }
+    EXPECT_EQ(ReadFile(m_dir.File("Plinkor.ini")), before);
+}
+
+TEST_F(JackMidiInputWindowTest, TheInputComesBackWithTheJackServer)
+{
+    CRunningProgram program;
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    RunUntil([] { return false; }, 300); // the player plays a while
+    m_source.Close();
+    m_sink.Stop();
+    m_server.Stop();
+    RunUntil([] { return false; }, 500);
+    ASSERT_TRUE(m_server.Start()) << m_server.Failure();
+    ASSERT_TRUE(m_source.Open());
+    // The window looks for the server again now and then, and connects the keyboard again.
+    EXPECT_TRUE(RunUntil([&] { return program.InputConnectedTo(m_source.PortName()); }, 8000));
+    ASSERT_GE(m_source.SendInOneCycle({{9, {0x90, 60, 100}}}), 0);
+    EXPECT_TRUE(RunUntil([&] { return program.dlg.HeldKeys().keys[7] == 1; }, 3000));
+    program.Close();
+}
