@@ -59,7 +59,7 @@ void CSession::InputMessage(const MidiInputMessage& message)
         const auto age = std::chrono::steady_clock::now() - message.instant;
         const auto ageNs = std::chrono::duration_cast<std::chrono::nanoseconds>(age).count();
         const auto counts = static_cast<std::int64_t>(
-            static_cast<long double>(std::max<std::int64_t>(0, ageNs)) * m_clock.Frequency() /
+            static_cast<long double>(std::max<std::int64_t>(0, ageNs)) * m_deviceClock.Frequency() /
             1e9L);
         // A key release is kept as a note-on of velocity 0, as the computer keys' are.
         std::uint8_t status = ShortMessageStatus(message.message);
@@ -69,7 +69,7 @@ void CSession::InputMessage(const MidiInputMessage& message)
             data2 = 0;
         }
         m_transport.Record(status, ShortMessageData1(message.message), data2,
-                           m_clock.Counter() - counts);
+                           m_deviceClock.Counter() - counts);
     }
     if (m_inputKeys.Follow(message.message, m_voice.keyShift, m_octave, m_keyState))
         Changed(SessionChange::kHeldKeys);
