@@ -455,6 +455,15 @@ int CJackMidiClient::SendAtFrameTime(const unsigned char* bytes, std::size_t len
     return Queue(event);
 }
 
+std::int64_t CJackMidiClient::FrameNsOf(std::uint32_t frame) const
+{
+    if (m_lastFrame < 0 || m_rate <= 0) return -1;
+    const std::int64_t rate = m_rate;
+    const std::int64_t counted = std::max<std::int64_t>(
+        0, m_lastFrame + static_cast<std::int32_t>(frame - static_cast<std::uint32_t>(m_lastFrame)));
+    return counted / rate * kNsPerSecond + (counted % rate * kNsPerSecond + rate / 2) / rate;
+}
+
 bool CJackMidiClient::FrameTime(std::int64_t& frameNs, double& pace)
 {
     if (!Usable()) return false;

@@ -125,6 +125,9 @@ public:
     // its frames against the steady clock (1 until it has been measured over 10 s). False when
     // the client is not usable. Read from the user's side only.
     bool FrameTime(std::int64_t& frameNs, double& pace);
+    // A frame of the last cycles (the frame an input message came in on) on FrameTime's
+    // timeline, counted on from FrameTime's last reading; -1 before the first reading.
+    std::int64_t FrameNsOf(std::uint32_t frame) const;
     // Drops every scheduled message that has not gone out yet; later sends are not touched.
     int DropScheduled();
 

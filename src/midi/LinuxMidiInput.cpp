@@ -133,7 +133,8 @@ std::size_t CLinuxMidiInput::Take(MidiInputMessage* out, std::size_t max)
             const std::size_t got = m_jack->TakeIncoming(incoming, want);
             for (std::size_t i = 0; i < got; ++i)
                 out[taken++] = {Pack(incoming[i].bytes, incoming[i].length), incoming[i].frame,
-                                incoming[i].played != 0, m_jack->SteadyInstant(incoming[i].jackUs)};
+                                incoming[i].played != 0, m_jack->SteadyInstant(incoming[i].jackUs),
+                                m_jack->FrameNsOf(incoming[i].frame)};
             if (got < want) break;
         }
     }
@@ -146,7 +147,8 @@ std::size_t CLinuxMidiInput::Take(MidiInputMessage* out, std::size_t max)
         jack_ringbuffer_read(m_alsaQueue, reinterpret_cast<char*>(&queued), sizeof queued);
         out[taken++] = {queued.message, 0, false,
                         std::chrono::steady_clock::time_point(
-                            std::chrono::nanoseconds(queued.arrivalNs))};
+                            std::chrono::nanoseconds(queued.arrivalNs)),
+                        -1};
     }
     // More than fitted: the descriptor stays readable for the rest.
     if (taken == max && m_ownWakeFd >= 0 &&

@@ -15,6 +15,9 @@ struct MidiInputMessage {
     // When it came in, on the steady clock: its frame's instant for JACK, RtMidi's arrival for
     // ALSA.
     std::chrono::steady_clock::time_point instant{};
+    // Its frame on the device's own clock (nanoseconds of frames, as the JACK port's clock
+    // reads them), so that a take on that clock records it at its frame; -1 when there is none.
+    std::int64_t deviceNs = -1;
 };
 
 // The program's MIDI input: ports that other programs connect to, played through on the

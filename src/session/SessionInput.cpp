@@ -56,11 +56,15 @@ void CSession::InputMessage(const MidiInputMessage& message)
     if (Recordable(message.message)) {
         // Recorded at the instant it came in, not when the session saw it: the counter reading
         // of that instant, found from how long ago it was.
+        // On the device's clock, its frame gives that instant exactly.
         const auto age = std::chrono::steady_clock::now() - message.instant;
         const auto ageNs = std::chrono::duration_cast<std::chrono::nanoseconds>(age).count();
         const auto counts = static_cast<std::int64_t>(
             static_cast<long double>(std::max<std::int64_t>(0, ageNs)) * m_deviceClock.Frequency() /
             1e9L);
+        const std::int64_t at = m_deviceClock.OnDevice() && message.deviceNs >= 0
+                                    ? m_deviceClock.FromDeviceTime(message.deviceNs)
+                                    : m_deviceClock.Counter() - counts;
         // A key release is kept as a note-on of velocity 0, as the computer keys' are.
         std::uint8_t status = ShortMessageStatus(message.message);
         std::uint8_t data2 = ShortMessageData2(message.message);
@@ -68,8 +72,7 @@ void CSession::InputMessage(const MidiInputMessage& message)
             status = static_cast<std::uint8_t>(0x90 | (status & 0x0F));
             data2 = 0;
         }
-        m_transport.Record(status, ShortMessageData1(message.message), data2,
-                           m_deviceClock.Counter() - counts);
+        m_transport.Record(status, ShortMessageData1(message.message), data2, at);
     }
     if (m_inputKeys.Follow(message.message, m_voice.keyShift, m_octave, m_keyState))
         Changed(SessionChange::kHeldKeys);
