@@ -76,6 +76,9 @@ int CMainDlg::PreTranslateMessage(const KeyMessage& message)
     case KeyOutcome::kStopCommand:
         OnStop();
         break;
+    case KeyOutcome::kKeepCommand:
+        OnKeep();
+        break;
     }
     return 1;
 }

@@ -6,12 +6,17 @@
 
 void CMainDlg::OnSave()
 {
+    SaveTake();
+}
+
+bool CMainDlg::SaveTake()
+{
     SaveFileRequest request;
     request.filter = PLINKOR_TEXT("Plinkor", "ｽﾀﾝﾀﾞｰﾄﾞMIDIﾌｧｲﾙ(*.mid)");
     request.defaultSuffix = "mid";
     request.startFolder = m_savePath;
     const std::optional<std::string> path = ChooseSaveFile(this, request);
-    if (!path) return;
+    if (!path) return false;
     // A failure shows its own message; the file that was there stays as it was.
-    m_recBuffer.SaveSmf(*path);
+    return m_recBuffer.SaveSmf(*path);
 }

@@ -3,6 +3,8 @@
 #include "app/MainDlg.h"
 
 #include "platform/ButtonBar.h"
+#include "midi/ShortMessage.h"
+#include "record/TransportMode.h"
 #include "res/DialogTemplates.h"
 
 // The transport hands its messages over ahead by the lead of the device open at that moment.
@@ -10,6 +12,8 @@ void CMainDlg::OnRecord()
 {
     m_transport.SetLookahead(m_transportPort.Lookahead());
     m_transport.StartRecording();
+    // What is played from now on belongs to the take, and what was played before it is over.
+    if (m_transport.Mode() == kTransportRecording) m_history.Clear();
 }
 
 void CMainDlg::OnPlay()
@@ -44,7 +48,10 @@ int CMainDlg::GetTransportMode() const
 
 void CMainDlg::RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    m_transport.Record(status, data1, data2, m_clock.Counter());
+    const std::int64_t now = m_clock.Counter();
+    m_transport.Record(status, data1, data2, now);
+    if (m_transport.Mode() == kTransportIdle)
+        m_history.Add(PackShortMessage(status, data1, data2), now, VoiceForTake());
 }
 
 void CMainDlg::OnTransportButtons(bool record, bool play, bool save)
