@@ -48,7 +48,7 @@ void CMainDlg::EndUnattended(int status)
     // its metronome and playback's clean-up goes out.
     m_keyReader.ForgetKeys();
     m_player.ReleaseAll();
-    m_transport.Close();
+    if (GetTransportMode() != kTransportIdle) m_transport.Stop();
     if (m_recBuffer.Unsaved()) {
         const RecoveryWrite written = WriteRecoveredTake(m_recBuffer, std::time(nullptr));
         const QString line =
@@ -61,6 +61,8 @@ void CMainDlg::EndUnattended(int status)
         std::fprintf(stderr, "Plinkor: %s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
     }
-    // The reset ends whatever still sounds; then the port is closed.
+    // The reset ends with a note-off whatever still sounds, playback's notes among them, before
+    // any clean-up could make the device forget them; then the port is closed.
     m_midiOut.Close();
+    m_transport.Close();
 }

@@ -19,6 +19,9 @@ constexpr std::size_t kPendingEvents = 4096;
 constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
 // Time for the timer that hands over scheduled messages to wake late, on top of two periods.
 constexpr auto kLeadMargin = std::chrono::milliseconds(10);
+// How far past the instant of a drop a message may be due and still count as due by then: the
+// two clocks are mapped onto each other to within a few microseconds.
+constexpr std::uint64_t kDropSlackUs = 500;
 
 // How often the offset between the steady clock and JACK's is read again.
 constexpr auto kOffsetRefresh = std::chrono::seconds(1);
@@ -208,6 +211,9 @@ int CJackMidiClient::DropScheduled()
     if (!m_active || !Usable()) return 1;
     Event event;
     event.kind = kDrop;
+    // What has fallen due by now stays, to go out in the next cycle: a message handed over for
+    // this instant (a stop's last note-off, say) is not dropped by a reset that follows it.
+    event.due = jack_get_time() + kDropSlackUs;
     return Queue(event);
 }
 
@@ -229,8 +235,14 @@ int CJackMidiClient::Process(std::uint32_t frames)
     jack_nframes_t start = 0;
     jack_time_t now = 0, next = 0;
     float period = 0;
-    if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0)
+    if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0) {
         start = jack_last_frame_time(m_client);
+        now = jack_get_time();
+    }
+    // A message to go out at once counts as due now: one scheduled for an instant already past
+    // stays ahead of it, as it was handed over first (a reset's note-off must follow the
+    // note-on it ends).
+    const auto dueOf = [now](const Event& e) { return e.due == 0 ? now : e.due; };
 
     // Take in what was queued, keeping the held messages in order of their due instants.
     std::uint64_t done = 0;
@@ -240,15 +252,17 @@ int CJackMidiClient::Process(std::uint32_t frames)
                sizeof event) {
         if (event.kind == kDrop) {
             const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount);
-            const auto kept =
-                std::remove_if(m_pending.begin(), end, [](const Event& e) { return e.due != 0; });
+            const std::uint64_t cut = event.due;
+            const auto kept = std::remove_if(m_pending.begin(), end, [cut](const Event& e) {
+                return e.due != 0 && e.due > cut;
+            });
             done += 1 + static_cast<std::uint64_t>(end - kept);
             m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
             continue;
         }
         // Equal due instants keep the order in which they were queued.
         std::size_t at = m_pendingCount;
-        while (at > 0 && m_pending[at - 1].due > event.due) {
+        while (at > 0 && dueOf(m_pending[at - 1]) > dueOf(event)) {
             m_pending[at] = m_pending[at - 1];
             --at;
         }
