@@ -235,14 +235,8 @@ int CJackMidiClient::Process(std::uint32_t frames)
     jack_nframes_t start = 0;
     jack_time_t now = 0, next = 0;
     float period = 0;
-    if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0) {
+    if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0)
         start = jack_last_frame_time(m_client);
-        now = jack_get_time();
-    }
-    // A message to go out at once counts as due now: one scheduled for an instant already past
-    // stays ahead of it, as it was handed over first (a reset's note-off must follow the
-    // note-on it ends).
-    const auto dueOf = [now](const Event& e) { return e.due == 0 ? now : e.due; };
 
     // Take in what was queued, keeping the held messages in order of their due instants.
     std::uint64_t done = 0;
@@ -262,7 +256,7 @@ int CJackMidiClient::Process(std::uint32_t frames)
         }
         // Equal due instants keep the order in which they were queued.
         std::size_t at = m_pendingCount;
-        while (at > 0 && dueOf(m_pending[at - 1]) > dueOf(event)) {
+        while (at > 0 && m_pending[at - 1].due > event.due) {
             m_pending[at] = m_pending[at - 1];
             --at;
         }
