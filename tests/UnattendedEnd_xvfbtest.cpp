@@ -159,8 +159,10 @@ protected:
                                  std::to_string(m_program.Pid()), "windowfocus", "--sync"},
                                 {}, true));
         ASSERT_TRUE(focus.WaitForExit(std::chrono::seconds(10)));
+        std::string line;
+        ASSERT_TRUE(m_sink.Next(line, 10000)) << "nothing of the start-up reached the sink";
+        m_received.push_back(line);
         Collect(500);
-        ASSERT_FALSE(m_received.empty()) << "nothing of the start-up reached the sink";
     }
 
     void Collect(int quietMs)

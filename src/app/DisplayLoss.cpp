@@ -3,6 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#ifdef PLINKOR_HAVE_X11
+#include <X11/Xlib.h>
+#endif
+
 namespace {
 
 std::function<void()> g_onLoss;
@@ -16,15 +20,33 @@ bool IsDisplayLoss(const QString& text)
            text.startsWith(QLatin1String("The Wayland connection broke"));
 }
 
+void RunOnLoss();
+
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (g_previous) g_previous(type, context, text);
-    if (type == QtWarningMsg && g_onLoss && IsDisplayLoss(text)) {
-        const std::function<void()> onLoss = std::move(g_onLoss);
-        g_onLoss = nullptr;
-        onLoss();
-    }
+    if (type == QtWarningMsg && IsDisplayLoss(text)) RunOnLoss();
 }
+
+void RunOnLoss()
+{
+    if (!g_onLoss) return;
+    const std::function<void()> onLoss = std::move(g_onLoss);
+    g_onLoss = nullptr;
+    onLoss();
+}
+
+#ifdef PLINKOR_HAVE_X11
+XIOErrorHandler g_previousXio = nullptr;
+
+// Xlib finds the connection broken first when a call of its own meets it; it ends the program
+// once its handler returns.
+int OnXioError(Display* display)
+{
+    RunOnLoss();
+    return g_previousXio ? g_previousXio(display) : 0;
+}
+#endif
 
 } // namespace
 
@@ -32,10 +54,17 @@ CDisplayLossWatch::CDisplayLossWatch(std::function<void()> onLoss)
 {
     g_onLoss = std::move(onLoss);
     g_previous = qInstallMessageHandler(&OnMessage);
+#ifdef PLINKOR_HAVE_X11
+    g_previousXio = XSetIOErrorHandler(&OnXioError);
+#endif
 }
 
 CDisplayLossWatch::~CDisplayLossWatch()
 {
+#ifdef PLINKOR_HAVE_X11
+    XSetIOErrorHandler(g_previousXio);
+    g_previousXio = nullptr;
+#endif
     qInstallMessageHandler(g_previous);
     g_previous = nullptr;
     g_onLoss = nullptr;

@@ -3,8 +3,9 @@
 #include <functional>
 
 // Qt ends the program (exit status 1) when the connection to the X server or the Wayland
-// compositor breaks, and says so first through its message handler. While this object lives,
-// that report runs onLoss before Qt goes on to end the program.
+// compositor breaks, and says so first through its message handler; Xlib, when one of its own
+// calls meets the broken connection, calls its I/O error handler and ends the program. While
+// this object lives, either report runs onLoss once, before the program ends.
 class CDisplayLossWatch {
 public:
     explicit CDisplayLossWatch(std::function<void()> onLoss);
