@@ -152,8 +152,8 @@
         <translation>The unsaved take was written to %1.</translation>
     </message>
     <message>
-        <source>録音したテイクが保存されていません。終了する前に保存しますか?</source>
-        <translation>The recorded take has not been saved. Save it before quitting?</translation>
+        <source>テイクが保存されていません。終了する前に保存しますか?</source>
+        <translation>The take has not been saved. Save it before quitting?</translation>
     </message>
     <message>
         <source>保存(&amp;S)...</source>

@@ -10,7 +10,7 @@ UnsavedTakeAnswer AskAboutUnsavedTake(QWidget* parent)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Plinkor"),
                     TranslateText(PLINKOR_TEXT("Plinkor",
-                                               "録音したテイクが保存されていません。"
+                                               "テイクが保存されていません。"
                                                "終了する前に保存しますか?")),
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("unsavedTakePrompt"));

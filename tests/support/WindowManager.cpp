@@ -19,6 +19,11 @@ std::string XpropLine(const std::vector<std::string>& argv)
 
 bool CWindowManager::Start()
 {
+    // A window manager that ran before left its check window's name on the root window (and
+    // the next one may get the same window id): it goes first, so that what is waited for is
+    // the new one's, set once it manages the screen.
+    for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"})
+        XpropLine({"xprop", "-root", "-remove", property});
     if (!m_process.Start({"openbox", "--sm-disable"}, {}, true)) return false;
     // A managing window manager names its check window on the root window.
     for (int i = 0; i < 100; ++i) {
