@@ -93,7 +93,7 @@ public:
     // The process thread's side; public only for the callbacks.
     struct Event {
         std::uint64_t due = 0; // JACK microseconds; 0 goes out at once
-        std::uint8_t kind = 0; // 0 message, 1 drop the scheduled ones
+        std::uint8_t kind = 0; // 0 message, 1 drop the scheduled ones due after its due
         std::uint8_t length = 0;
         std::uint8_t bytes[3] = {};
     };

@@ -21,6 +21,11 @@ public:
     // Ends the process (SIGTERM, then SIGKILL when it has not ended within grace) and reaps it.
     void Stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
     bool Running();
+    // Waits at most timeout for the process to end by itself. True when it has ended.
+    bool WaitForExit(std::chrono::milliseconds timeout);
+    // How an ended process ended: its exit status, or 1000 + the signal that killed it; -1
+    // while it runs or when it was stopped.
+    int ExitCode() const { return m_exitCode; }
     pid_t Pid() const { return m_pid; }
 
     // Reads one line of standard output, waiting at most timeout. False on time-out or end.
@@ -28,6 +33,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    int m_exitCode = -1;
     int m_out = -1;
     std::string m_pending;
 };
