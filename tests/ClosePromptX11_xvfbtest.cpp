@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -109,16 +110,23 @@ protected:
     void CloseWithAltF4(const CloseCase& c)
     {
         bool prompted = false;
+        QPointer<QMessageBox> answered;
         bool saveDialog = false;
         QTimer driver;
         driver.setInterval(50);
         QObject::connect(&driver, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal);
-                box && box->objectName() == QStringLiteral("unsavedTakePrompt") && !prompted) {
-                auto* button = box->findChild<QAbstractButton*>(QString::fromLatin1(c.answer ? c.answer : "cancel"));
+                box && box->objectName() == QStringLiteral("unsavedTakePrompt") &&
+                box != answered) {
+                // An Alt+F4 pressed again because the window manager was slow to act on the
+                // first may ask a second time once the first answer kept the program running:
+                // that one is cancelled, as the player who pressed it twice would.
+                const char* answer = prompted || !c.answer ? "cancel" : c.answer;
+                auto* button = box->findChild<QAbstractButton*>(QString::fromLatin1(answer));
                 if (!button || !button->isVisible()) return;
                 prompted = true;
+                answered = box;
                 Aside(ClickCommands(button, button->rect().center()));
             } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !saveDialog) {
                 auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -1,4 +1,5 @@
-// The session's start-up and closing (its unattended end in SessionEnd.cpp), its keys, the transport, saving and the setup.
+// The session's start-up and closing, its keys, the transport, saving and the setup; its
+// unattended end is in SessionEnd.cpp, the keep command in SessionKeep.cpp.
 #include "session/Session.h"
 
 #include "midi/OpenFailure.h"
