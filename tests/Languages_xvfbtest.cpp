@@ -114,7 +114,8 @@ TEST_P(JapaneseTest, EveryWindowShowsTheProgramsOwnTextsAndQtsDialogsSpeakJapane
             "ファイルの保存に失敗しました。", "OK"}));
     EXPECT_THAT(w.at("main"), IsSupersetOf({"Plinkor", "Ch", "Shift", "Vel", "Bank", "Pan", "Rev",
                                             "Crs", "Vol", "Pitch", "MIDI Mapper", "Synth A"}));
-    EXPECT_THAT(w.at("menu"), UnorderedElementsAre("設定(&S)", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."));
+    EXPECT_THAT(w.at("menu"), UnorderedElementsAre("設定(&S)", "今の演奏をテイクにする(&K)",
+                                                   "ﾊﾞｰｼﾞｮﾝ情報(&A)..."));
     EXPECT_THAT(
         w.at("setup-general"),
         IsSupersetOf({"設定", "一般", "録音", "OK", "キャンセル", "適用", "橙色(&A)", "緑色(&G)",
@@ -184,7 +185,8 @@ TEST(EnglishTest, EveryWindowSpeaksEnglishWithNoJapaneseCharacterLeft)
             "OK", "Show Details...", "Plinkor", "No MIDI output device is available.", "OK",
             "Plinkor", "Enter an integer.", "OK", "Plinkor", "Enter an integer from 1 to 480.",
             "OK", "Plinkor", "Failed to save the file.", "OK"}));
-    EXPECT_THAT(w.at("menu"), UnorderedElementsAre("&Settings...", "&About Plinkor..."));
+    EXPECT_THAT(w.at("menu"), UnorderedElementsAre("&Settings...", "&Keep What I Just Played",
+                                                   "&About Plinkor..."));
     EXPECT_THAT(
         w.at("setup-general"),
         IsSupersetOf({"Settings", "General", "Recording", "OK", "Cancel", "Apply", "Or&ange",

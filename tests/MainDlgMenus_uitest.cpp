@@ -33,10 +33,12 @@ TEST(PopupMenu135, HoldsTheSetupItemThenTheAboutItemAfterASeparator)
 {
     std::unique_ptr<QMenu> menu(CreatePopupMenu135(nullptr));
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), "設定(&S)");
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), "ﾊﾞｰｼﾞｮﾝ情報(&A)...");
+    EXPECT_EQ(actions[1]->text(), "今の演奏をテイクにする(&K)");
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F8));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), "ﾊﾞｰｼﾞｮﾝ情報(&A)...");
 }
 
 TEST_F(MainDlgFixture, RightPressOpensTheMenuTwentyPixelsBelowThePressMeasuredFromTheFrame)

@@ -140,6 +140,9 @@ TEST_F(SessionTransportTest, ClosingEndsARecordingAndClosesThePort)
     EXPECT_EQ(m_rig.Backend().OpenDevice(), -2);
     ASSERT_GE(m_rig.Backend().m_calls.size(), 2u);
     EXPECT_EQ(m_rig.Backend().m_calls.back(), (Call{Call::Close, -1, 0}));
+    EXPECT_THAT(m_rig.Backend().Messages(), ElementsAre(0x1F89u))
+        << "the close sends only the end of the click that sounds";
+    m_rig.Backend().Clear();
     m_session.Key(Down('Z'));
     EXPECT_THAT(m_rig.Backend().Messages(), IsEmpty()) << "nothing sounds";
 }

@@ -7,6 +7,7 @@
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
 #include "support/MessageRecorder.h"
+#include "support/TakePrompt.h"
 #include "support/TempDir.h"
 #include "support/WindowManager.h"
 #include "support/XWindowTools.h"
@@ -84,6 +85,8 @@ protected:
             if (!sinceDone.isValid()) sinceDone.start();
             if (sinceDone.elapsed() < 400) return;
             poll.stop();
+            // The take was never saved: the close asks, and the answer lets it go.
+            m_discard = std::make_unique<CTakePromptAnswer>("discard");
             m_dlg->close();
         });
         poll.start(5);
@@ -104,6 +107,7 @@ protected:
     CJackSink m_sink;
     std::unique_ptr<CLinuxMidiBackend> m_backend;
     std::unique_ptr<CMainDlg> m_dlg;
+    std::unique_ptr<CTakePromptAnswer> m_discard;
     std::vector<std::string> m_received;
 };
 
@@ -137,7 +141,9 @@ TEST_F(SetupDuringPlaybackTest, TheSetupCommandStopsPlaybackAndItsCleanUpGoesOut
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        const bool sheetUp = modal && modal != m_dlg.get() && modal->isVisible();
+        // The question the close asks at the end is not a sheet.
+        const bool sheetUp = modal && modal != m_dlg.get() && modal->isVisible() &&
+                             modal->objectName() != QStringLiteral("unsavedTakePrompt");
         if (sheetUp && !sheetWasUp) {
             ++sheets;
             sheetShown.start();

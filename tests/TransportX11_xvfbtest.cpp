@@ -7,6 +7,7 @@
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
 #include "support/MessageRecorder.h"
+#include "support/TakePrompt.h"
 #include "support/TempDir.h"
 #include "support/XWindowTools.h"
 
@@ -86,6 +87,8 @@ protected:
             if (!sinceDone.isValid()) sinceDone.start();
             if (sinceDone.elapsed() < 400) return;
             poll.stop();
+            // The take is not saved: the close asks, and is told to go on.
+            m_discard = std::make_unique<CTakePromptAnswer>("discard");
             m_dlg->close();
         });
         poll.start(5);
@@ -106,6 +109,7 @@ protected:
     std::unique_ptr<CLinuxMidiBackend> m_backend;
     std::unique_ptr<CMainDlg> m_dlg;
     std::vector<std::string> m_received;
+    std::unique_ptr<CTakePromptAnswer> m_discard;
 };
 
 } // namespace
@@ -131,8 +135,14 @@ TEST_F(TransportX11Test, RecordWithF6PlayKeysStopWithF7ThenPlayWithF5)
     EXPECT_EQ(clicks[1], "99 1f 3c");
     EXPECT_EQ(clicks[2], "99 1f 64") << "the downbeat of bar 1 is accented";
     EXPECT_EQ(std::count(recording.begin(), recording.end(), "89 1f 00"),
-              static_cast<long>(clicks.size()))
-        << "each click ends the one before";
+              static_cast<long>(clicks.size()) + 1)
+        << "each click ends the one before, and the stop ends the last";
+    const auto lastClickMessage =
+        std::find_if(recording.rbegin(), recording.rend(), [](const std::string& line) {
+            return line.size() > 5 && line[1] == '9' && line.compare(2, 3, " 1f") == 0;
+        });
+    ASSERT_NE(lastClickMessage, recording.rend());
+    EXPECT_EQ(*lastClickMessage, "89 1f 00") << "no click is left sounding after the stop";
     std::vector<std::string> notes;
     for (const std::string& line : recording)
         if (line.rfind("90 ", 0) == 0) notes.push_back(line);

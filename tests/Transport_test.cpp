@@ -452,7 +452,7 @@ TEST(Transport, RecordsWhatThePlayerSentOnlyIntoAnOpenTake)
     };
     record(1, rig.Now()); // idle, no take
     rig.transport.StartRecording();
-    record(2, rig.Now()); // first count-in: no take yet
+    record(2, rig.Now()); // count-in: held into the downbeat, it is the take's pickup
     rig.RunUntil(rig.Now() + Seconds(2.5) + kMs);
     const std::int64_t zero = rig.buffer->TickZero();
     record(3, zero + Seconds(0.5));   // a second after the downbeat's instant... half a second
@@ -462,11 +462,13 @@ TEST(Transport, RecordsWhatThePlayerSentOnlyIntoAnOpenTake)
     rig.transport.StartPlayback();
     record(6, rig.Now());
     const auto events = rig.buffer->Events();
-    ASSERT_EQ(events.size(), 10u);
-    EXPECT_EQ(events[8].data1, 3);
-    EXPECT_EQ(events[8].delta, 120u);
-    EXPECT_EQ(events[9].data1, 4);
-    EXPECT_EQ(events[9].delta, 30u);
+    ASSERT_EQ(events.size(), 11u);
+    EXPECT_EQ(events[8].data1, 2);
+    EXPECT_EQ(events[8].delta, 0u);
+    EXPECT_EQ(events[9].data1, 3);
+    EXPECT_EQ(events[9].delta, 120u);
+    EXPECT_EQ(events[10].data1, 4);
+    EXPECT_EQ(events[10].delta, 30u);
 }
 
 struct CommandCase {
@@ -599,5 +601,103 @@ TEST(Transport, WithALookaheadMessagesAreHandedOverEarlyWithTheSameDueInstants)
             std::count_if(early->port.log.begin(), early->port.log.end(),
                           [&](const PortEntry& e) { return !e.drop && e.handedAt < e.due; }));
         EXPECT_GT(handedEarly, 10u) << "clicks and the take's notes went out ahead";
+    }
+}
+
+// What a player does around the downbeat, and what the take then begins with (after its eight
+// initial events): a key held across the downbeat sounds from tick 0 with the velocity it was
+// pressed with, and no take begins with the release of a note it does not hold.
+TEST(Transport, APickupHeldIntoTheDownbeatIsKeptAndATakeNeverBeginsWithANoteOff)
+{
+    struct Step {
+        double at; // seconds from the record command; the downbeat is at 2.5
+        int note;
+        int velocity; // 0 for the release
+    };
+    struct PickupCase {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<RecordedEvent> expected;
+    };
+    const PickupCase cases[] = {
+        {"held across the downbeat",
+         {{2.4, 60, 90}, {3.0, 60, 0}},
+         {{0, 0x90, 60, 90}, {120, 0x90, 60, 0}}},
+        {"pressed and released in the count-in", {{1.0, 62, 100}, {1.5, 62, 0}}, {}},
+        {"pressed before the record command, released in the take",
+         {{-0.5, 64, 100}, {2.75, 64, 0}, {3.0, 65, 80}},
+         {{120, 0x90, 65, 80}}},
+        {"two held, one released in the count-in",
+         {{0.7, 67, 70}, {1.2, 69, 110}, {1.4, 67, 0}, {2.625, 69, 0}},
+         {{0, 0x90, 69, 110}, {30, 0x90, 69, 0}}},
+    };
+    for (const PickupCase& c : cases) {
+        auto rig = std::make_unique<Rig>();
+        rig->MoveTo(Seconds(1));
+        const std::int64_t command = rig->Now();
+        std::size_t next = 0;
+        const auto playUntil = [&](double until) {
+            for (; next < c.steps.size() && c.steps[next].at <= until; ++next) {
+                const Step& step = c.steps[next];
+                rig->RunUntil(command + Seconds(step.at));
+                rig->transport.Record(0x90, static_cast<std::uint8_t>(step.note),
+                                      static_cast<std::uint8_t>(step.velocity), rig->Now());
+            }
+        };
+        playUntil(0);
+        rig->transport.StartRecording();
+        playUntil(10);
+        rig->RunUntil(command + Seconds(3));
+        rig->transport.Stop();
+        const auto events = rig->buffer->Events();
+        ASSERT_EQ(events.size(), 8 + c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const RecordedEvent& got = events[8 + i];
+            const RecordedEvent& want = c.expected[i];
+            EXPECT_EQ(got.delta, want.delta) << c.name << " " << i;
+            EXPECT_EQ(got.status, want.status) << c.name << " " << i;
+            EXPECT_EQ(got.data1, want.data1) << c.name << " " << i;
+            EXPECT_EQ(got.data2, want.data2) << c.name << " " << i;
+        }
+    }
+}
+
+// Stop ends the click that sounds: in the count-in, in the take, on an accent, and when the
+// next click had been handed over ahead and was dropped (then the one before it sounds).
+TEST(Transport, StopEndsTheSoundingClick)
+{
+    struct ClickCase {
+        const char* name;
+        double stopAt; // seconds from the record command; clicks every 0.5 s from 0.5, the
+                       // accent (when on) on the downbeat at 2.5
+        std::int64_t lookahead;
+        int accentOn;
+        int soundingNote;
+    };
+    const ClickCase cases[] = {
+        {"in the count-in", 1.2, 0, 0, 31},
+        {"in the take", 3.7, 0, 0, 31},
+        {"the next click handed over ahead and dropped", 2.99, 20 * kMs, 0, 31},
+        {"on the accent", 2.6, 0, 1, 37},
+        {"the accent handed over ahead and dropped", 2.49, 20 * kMs, 1, 31},
+        {"the accent sounds, the next click was dropped", 2.99, 20 * kMs, 1, 37},
+    };
+    for (const ClickCase& c : cases) {
+        auto rig = std::make_unique<Rig>();
+        rig->settings.accentOn = c.accentOn;
+        rig->settings.accentNote = 37;
+        rig->transport.SetLookahead(c.lookahead);
+        const std::int64_t command = rig->Now();
+        rig->transport.StartRecording();
+        rig->RunUntil(command + Seconds(c.stopAt));
+        rig->port.log.clear();
+        rig->transport.Stop();
+        std::vector<PortEntry> sent;
+        for (const PortEntry& e : rig->port.log)
+            if (!e.drop) sent.push_back(e);
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].message, Msg(0x89, c.soundingNote, 0)) << c.name;
+        EXPECT_EQ(sent[0].due, rig->Now()) << c.name;
+        EXPECT_TRUE(rig->port.log.front().drop) << c.name << ": the queued clicks went first";
     }
 }

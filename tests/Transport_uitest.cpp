@@ -5,6 +5,7 @@
 #include "platform/KeyMessage.h"
 #include "res/DialogTemplates.h"
 #include "support/MainDlgFixture.h"
+#include "support/TakePrompt.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -78,8 +79,8 @@ TEST_F(TransportTest, ButtonsFollowTheTransportState)
     EXPECT_EQ(m_dlg->GetTransportMode(), 0);
     EXPECT_EQ(Buttons(), (B{true, false, false})) << "stopped in the first count-in: still no take";
     EXPECT_THAT(TakeMessages(), ElementsAre(Msg(0xB9, 121, 0), Msg(0xC9, 0, 0), Msg(0xB9, 7, 100),
-                                            Msg(0x89, 31, 0), Msg(0x99, 31, 60)))
-        << "stop sends nothing";
+                                            Msg(0x89, 31, 0), Msg(0x99, 31, 60), Msg(0x89, 31, 0)))
+        << "stop sends only the end of the click that sounds";
 
     RecordTake({{0.1, true}, {0.2, false}}, 1.0);
     EXPECT_EQ(Buttons(), (B{true, true, true})) << "idle, take exists";
@@ -123,7 +124,9 @@ TEST_F(TransportTest, ClosingTheWindowWhilePlayingStopsPlaybackFirst)
     RecordTake({{1.0, true}}, 2.0);
     m_dlg->show();
     m_dlg->OnPlay();
+    const CTakePromptAnswer discard("discard"); // the take is not saved
     m_dlg->close();
+    EXPECT_TRUE(discard.Answered());
     EXPECT_EQ(m_dlg->GetTransportMode(), 0);
     EXPECT_EQ(m_backend.OpenDevice(), -2);
     m_clock.Advance(5.0);

@@ -143,5 +143,29 @@
         <source>内蔵シンセサイザーの SoundFont を読み込めません。General MIDI の SoundFont （timgm6mb-soundfont または fluid-soundfont-gm）を入れ直してください。</source>
         <translation>The built-in synthesizer cannot load its SoundFont. Reinstall a General MIDI SoundFont (timgm6mb-soundfont or fluid-soundfont-gm).</translation>
     </message>
+    <message>
+        <source>保存されていないテイクを書き出せませんでした: %1</source>
+        <translation>The unsaved take could not be written: %1</translation>
+    </message>
+    <message>
+        <source>保存されていないテイクを %1 に書き出しました。</source>
+        <translation>The unsaved take was written to %1.</translation>
+    </message>
+    <message>
+        <source>テイクが保存されていません。終了する前に保存しますか?</source>
+        <translation>The take has not been saved. Save it before quitting?</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)...</source>
+        <translation>&amp;Save...</translation>
+    </message>
+    <message>
+        <source>保存しない(&amp;D)</source>
+        <translation>&amp;Don&apos;t Save</translation>
+    </message>
+    <message>
+        <source>今の演奏をテイクにする(&amp;K)</source>
+        <translation>&amp;Keep What I Just Played</translation>
+    </message>
 </context>
 </TS>

@@ -2,8 +2,10 @@
 
 #include "app/AppLanguage.h"
 #include "app/AppLook.h"
+#include "app/DisplayLoss.h"
 #include "app/InputLink.h"
 #include "app/MainDlg.h"
+#include "app/SignalNotifier.h"
 #include "midi/LibraryReports.h"
 #include "midi/LinuxMidiBackend.h"
 #include "platform/QtMessageBox.h"
@@ -64,13 +66,22 @@ int CMainApp::Run(int argc, char** argv)
         });
     }
     CMainDlg dlg(backend);
+    // A logout, Ctrl+C or a lost display end the program as a close does, without asking:
+    // nothing is left sounding and an unsaved take is kept.
+    const CSignalNotifier endSignals([&dlg](int signal) {
+        dlg.EndUnattended(128 + signal);
+        QCoreApplication::exit(dlg.ExitStatus());
+    });
+    const CDisplayLossWatch displayLoss([&dlg] { dlg.EndUnattended(1); });
     // Start-up may ask for the window to end (no device, or it would not open): then the
     // window closes without being used and the program ends, telling the shell it failed.
     dlg.OnInitDialog();
-    if (dlg.EndRequested()) return 1;
+    // A start-up that failed tells the shell so; one that a signal ended, by the signal.
+    if (dlg.EndRequested()) return dlg.ExitStatus() != 0 ? dlg.ExitStatus() : 1;
     CInputLink input(backend.Input(), dlg);
     input.Start();
     dlg.exec();
+    // After a close; after an unattended end the session has closed the input already.
     input.Close();
-    return 0;
+    return dlg.ExitStatus();
 }

@@ -264,8 +264,14 @@ void CMainDlg::mousePressEvent(QMouseEvent* event)
 void CMainDlg::ShowPopupMenu(const QPoint& screenPoint)
 {
     QMenu* menu = CreatePopupMenu135(this);
-    connect(menu->actions().front(), &QAction::triggered, this, [this] { OnSetup(); });
-    connect(menu->actions().back(), &QAction::triggered, this, [this] { OnAbout(); });
+    const auto item = [menu](const char* name) {
+        return menu->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    connect(item("cmd32772"), &QAction::triggered, this, [this] { OnSetup(); });
+    QAction* keep = item("cmdKeep");
+    keep->setEnabled(CanKeep());
+    connect(keep, &QAction::triggered, this, [this] { OnKeep(); });
+    connect(item("cmd16"), &QAction::triggered, this, [this] { OnAbout(); });
     menu->exec(screenPoint);
     delete menu;
 }

@@ -44,6 +44,13 @@ public:
 
     // Closing: the port is reset and closed, then the window ends.
     void OnCancel();
+    // The program is ending without a word from the player (a signal, the display gone): the
+    // close path without the window. Held and sounding notes end, the transport stops, an
+    // unsaved take is written to the recovery folder (its path on stderr), the port is reset
+    // and closed; the program then ends with status. Only the first call counts.
+    void EndUnattended(int status);
+    // The status the program ends with: 0, or what EndUnattended was given.
+    int ExitStatus() const { return m_exitStatus; }
 
     // The pre-translation hook of every key message for this window and its children.
     // Nonzero when the message is swallowed.
@@ -67,6 +74,12 @@ public:
     void OnRecord();
     void OnStop();
     void OnSave();
+    // F8 or the menu's keep item: when idle, what was played since start, the last take or the
+    // last keep becomes the take.
+    void OnKeep();
+    bool CanKeep() const;
+    // The save command's work: true when the take has been written.
+    bool SaveTake();
     // A tick of beat timer 1 (recording) or 2 (playing); the transport's state decides what
     // it does.
     void OnTimer(int timerId);
@@ -108,6 +121,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void reject() override;
+    // A close asked by the window system: an unsaved take makes it ask first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Writes the octave buttons and the bank boxes from the session; nobody is notified.
@@ -157,4 +172,6 @@ private:
     CSession m_session;
     // The window's key events as key messages, with the keys that are down.
     CQtKeyReader m_keyReader;
+    // The status the program ends with: 0, or what EndUnattended was given.
+    int m_exitStatus = 0;
 };

@@ -6,12 +6,19 @@
 
 void CMainDlg::OnSave()
 {
+    SaveTake();
+}
+
+bool CMainDlg::SaveTake()
+{
     SaveFileRequest request;
     request.filter = PLINKOR_TEXT("Plinkor", "ｽﾀﾝﾀﾞｰﾄﾞMIDIﾌｧｲﾙ(*.mid)");
     request.defaultSuffix = "mid";
     request.startFolder = m_session.SavePath();
     const std::optional<std::string> path = ChooseSaveFile(this, request);
-    if (!path) return;
+    if (!path) return false;
     // On a failure the file that was there stays as it was.
-    ShowResult(m_session.Save(*path));
+    const SessionResult result = m_session.Save(*path);
+    ShowResult(result);
+    return result.Ok();
 }

@@ -28,6 +28,9 @@ constexpr std::size_t kPendingEvents = 4096;
 constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
 // Time for the timer that hands over scheduled messages to wake late, on top of two periods.
 constexpr auto kLeadMargin = std::chrono::milliseconds(10);
+// How far past the instant of a drop a message may be due and still count as due by then: the
+// two clocks are mapped onto each other to within a few microseconds.
+constexpr std::uint64_t kDropSlackUs = 500;
 
 // The shortest time over which the pace of JACK's frames against the steady clock is taken.
 constexpr auto kShortestPaceBaseline = std::chrono::seconds(1);
@@ -515,6 +518,9 @@ int CJackMidiClient::DropScheduled()
     if (!m_active || !Usable()) return 1;
     Event event;
     event.kind = kDrop;
+    // What has fallen due by now stays, to go out in the next cycle: a message handed over for
+    // this instant (a stop's last note-off, say) is not dropped by a reset that follows it.
+    event.due = jack_get_time() + kDropSlackUs;
     return Queue(event);
 }
 
@@ -558,8 +564,15 @@ int CJackMidiClient::Process(std::uint32_t frames)
                sizeof event) {
         if (event.kind == kDrop) {
             const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount);
-            const auto kept =
-                std::remove_if(m_pending.begin(), end, [](const Event& e) { return Scheduled(e); });
+            // What is due by the drop's own instant stays: a timed message by its instant, one
+            // on a frame by the frame that instant falls on.
+            const std::uint64_t cut = event.due;
+            const jack_nframes_t cutFrame = jack_time_to_frames(m_client, cut);
+            const auto kept = std::remove_if(m_pending.begin(), end, [cut, cutFrame](const Event& e) {
+                if (!Scheduled(e)) return false;
+                if (e.kind == kAtFrame) return static_cast<std::int32_t>(e.frame - cutFrame) > 0;
+                return e.due > cut;
+            });
             done += 1 + static_cast<std::uint64_t>(end - kept);
             m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
             continue;

@@ -153,7 +153,9 @@ public:
     // The process thread's side; public only for the callbacks.
     struct Event {
         std::uint64_t due = 0; // JACK microseconds (0 goes out at once), or the frame
-        std::uint8_t kind = 0; // 0 message, 1 drop the scheduled ones, 2 message on a frame
+        // 0 message, 1 drop the scheduled ones due after its due (JACK microseconds), 2 message
+        // on a frame
+        std::uint8_t kind = 0;
         std::uint8_t length = 0;
         std::uint8_t bytes[3] = {};
         std::uint32_t frame = 0; // the frame it falls on, set by the process thread

@@ -23,4 +23,5 @@ enum VirtualKey : int {
     kVkF5 = 116,
     kVkF6 = 117,
     kVkF7 = 118,
+    kVkF8 = 119,
 };

@@ -44,6 +44,8 @@ KeyOutcome CKeyboardPlayer::Key(const KeyMessage& message)
             return KeyOutcome::kRecordCommand;
         case kVkF7:
             return KeyOutcome::kStopCommand;
+        case kVkF8:
+            return KeyOutcome::kKeepCommand;
         default:
             return KeyOutcome::kPassOn;
         }

@@ -19,6 +19,7 @@ enum class KeyOutcome {
     kPlayCommand,   // F5: play, if the play command is enabled
     kRecordCommand, // F6: record, if the record command is enabled
     kStopCommand,   // F7: stop
+    kKeepCommand,   // F8: keep what was just played as the take
 };
 
 // The computer keyboard and the keyboard picture as a MIDI keyboard. It looks keys up in the

@@ -20,7 +20,7 @@ MetronomeClick MetronomeClickMessages(const RecordSettings& settings)
 {
     const int channel = settings.metroChannel;
     MetronomeClick click;
-    click.noteOff = PackShortMessage(0x80 + channel - 1, settings.clickNote, 0);
+    click.noteOff = MetronomeNoteOff(settings, settings.clickNote);
     if (settings.accentOn == 1 && settings.beat == settings.beatsPerBar)
         click.noteOn =
             PackShortMessage(0x90 + channel - 1, settings.accentNote, settings.accentVelocity);
@@ -28,6 +28,11 @@ MetronomeClick MetronomeClickMessages(const RecordSettings& settings)
         click.noteOn =
             PackShortMessage(0x90 + channel - 1, settings.clickNote, settings.clickVelocity);
     return click;
+}
+
+std::uint32_t MetronomeNoteOff(const RecordSettings& settings, int note)
+{
+    return PackShortMessage(0x80 + settings.metroChannel - 1, note, 0);
 }
 
 bool AdvanceBeat(RecordSettings& settings)

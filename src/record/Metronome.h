@@ -21,6 +21,9 @@ struct MetronomeClick {
 };
 MetronomeClick MetronomeClickMessages(const RecordSettings& settings);
 
+// The note-off of a metronome note on the metronome's channel.
+std::uint32_t MetronomeNoteOff(const RecordSettings& settings, int note);
+
 // Moves the beat counter on by one; past beats per bar it returns to 1 and the bar counter
 // moves on. True when a new bar began.
 bool AdvanceBeat(RecordSettings& settings);

@@ -22,6 +22,7 @@ void CRecordBuffer::Reset()
     m_count = 0;
     m_recorded = false;
     m_open = false;
+    m_unsaved = false;
 }
 
 void CRecordBuffer::Begin(const RecordSettings& settings, std::int64_t tickZeroCounter)
@@ -31,6 +32,7 @@ void CRecordBuffer::Begin(const RecordSettings& settings, std::int64_t tickZeroC
     m_snapshot = settings;
     m_recorded = true;
     m_open = true;
+    m_unsaved = true;
     m_tickZero = tickZeroCounter;
     m_lastTick = 0;
 }
@@ -97,7 +99,9 @@ std::uint64_t CRecordBuffer::TicksAt(std::int64_t counter) const
     return whole * ticksPerPeriod + restTicks;
 }
 
-bool CRecordBuffer::SaveSmf(const std::filesystem::path& path) const
+bool CRecordBuffer::SaveSmf(const std::filesystem::path& path)
 {
-    return ::SaveSmf(path, *this);
+    if (!::SaveSmf(path, *this)) return false;
+    m_unsaved = false;
+    return true;
 }

@@ -56,14 +56,17 @@ public:
     std::uint32_t ElapsedTicks() const;
     std::int64_t TickZero() const { return m_tickZero; }
 
-    // Writes the take as a Standard MIDI File; see SaveSmf in record/SmfWriter.h.
-    bool SaveSmf(const std::filesystem::path& path) const;
+    // Writes the take as a Standard MIDI File; see SaveSmf in record/SmfWriter.h. A take
+    // written so counts as saved.
+    bool SaveSmf(const std::filesystem::path& path);
 
     std::uint32_t Count() const { return m_count; }
     std::span<const RecordedEvent> Events() const { return {m_events.data(), m_count}; }
     // True once a take has begun; it then stays true for the rest of the run.
     bool Recorded() const { return m_recorded; }
     bool Open() const { return m_open; }
+    // True from the beginning of a take until it has been saved: closing would lose it.
+    bool Unsaved() const { return m_unsaved; }
     const RecordSettings& Snapshot() const { return m_snapshot; }
 
 private:
@@ -74,6 +77,7 @@ private:
     std::uint32_t m_count = 0;
     bool m_recorded = false;
     bool m_open = false;
+    bool m_unsaved = false;
     RecordSettings m_snapshot;
     std::int64_t m_tickZero = 0;
     // The tick of the last stored event, counted from tick zero.

@@ -65,6 +65,8 @@ void CTransport::StartRecording()
                 m_port.SendAt(message, now);
         }
         m_beats.Start(m_clock.Counter());
+        m_takeNotes.Clear();
+        m_clicks[0] = m_clicks[1] = Click{};
         m_mode = kTransportRecording;
         WakeForNextBeat(kRecordBeatTimer);
     }
@@ -107,6 +109,7 @@ void CTransport::Stop()
         ToIdle(kRecordBeatTimer);
         m_buffer.End();
         m_port.DropQueued(); // clicks handed over ahead of their beat
+        EndSoundingClick(m_clock.Counter());
     }
     if (m_mode == kTransportPlaying) {
         ToIdle(kPlayBeatTimer);
@@ -154,11 +157,16 @@ void CTransport::RecordBeat()
         const MetronomeClick click = MetronomeClickMessages(m_settings);
         m_port.SendAt(click.noteOff, due);
         m_port.SendAt(click.noteOn, due);
+        m_clicks[0] = m_clicks[1];
+        m_clicks[1] = Click{ShortMessageData1(click.noteOn), due};
     }
     if (AdvanceBeat(m_settings) && m_settings.bar == 1) {
         // The take begins on this downbeat, at the instant it was due.
         m_buffer.Begin(m_settings, due);
         for (std::uint32_t message : InitialEvents(m_listener.VoiceForTake()))
+            m_buffer.Append(0, message);
+        // Keys pressed in the count-in and held into the downbeat sound from its first tick.
+        for (std::uint32_t message : m_takeNotes.BeginTake())
             m_buffer.Append(0, message);
     }
 }
@@ -266,7 +274,23 @@ void CTransport::CompleteCleanup()
 void CTransport::Record(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                         std::int64_t counter)
 {
-    // Nothing goes into a take before its downbeat: the buffer is open only from then on.
-    if (!m_buffer.Recorded() || m_mode != kTransportRecording) return;
-    m_buffer.RecordAt(PackShortMessage(status, data1, data2), counter);
+    if (m_mode != kTransportRecording) return;
+    const std::uint32_t message = PackShortMessage(status, data1, data2);
+    // Nothing goes into a take before its downbeat: the buffer is open only from then on. What
+    // is held then is the take's pickup.
+    if (!m_buffer.Open()) {
+        m_takeNotes.CountIn(message);
+        return;
+    }
+    if (m_takeNotes.Admit(message)) m_buffer.RecordAt(message, counter);
+}
+
+void CTransport::EndSoundingClick(std::int64_t now)
+{
+    // A click whose instant has not come was dropped with what was queued; the one before it
+    // still sounds (its note-off went with the dropped click).
+    const Click& click = m_clicks[1].note >= 0 && m_clicks[1].due <= now ? m_clicks[1] : m_clicks[0];
+    if (click.note < 0 || click.due > now) return;
+    m_port.SendAt(MetronomeNoteOff(m_settings, click.note), now);
+    m_clicks[0] = m_clicks[1] = Click{};
 }

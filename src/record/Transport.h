@@ -2,6 +2,7 @@
 
 #include "record/BeatGrid.h"
 #include "record/PlaybackSchedule.h"
+#include "record/TakeNotes.h"
 #include "record/TransportMode.h"
 
 #include <cstdint>
@@ -90,6 +91,9 @@ private:
     // A clean-up still to come goes out now, before whatever the caller sends next.
     void CompleteCleanup();
     void ToIdle(int timerId);
+    // The note-off of the click that sounds now, if one does; clicks handed over ahead and
+    // dropped never sounded.
+    void EndSoundingClick(std::int64_t now);
 
     RecordSettings& m_settings;
     CRecordBuffer& m_buffer;
@@ -107,4 +111,12 @@ private:
     bool m_playbackRunning = false;
     CleanupState m_cleanup = CleanupState::kNone;
     std::int64_t m_cleanupDue = 0;
+    // The notes held in the count-in and in the take.
+    CTakeNotes m_takeNotes;
+    // The last two clicks handed over, the later one last: their note and due instant.
+    struct Click {
+        int note = -1;
+        std::int64_t due = 0;
+    };
+    Click m_clicks[2];
 };

@@ -1,8 +1,10 @@
-// The session's start-up and closing, its keys, the transport, saving and the setup.
+// The session's start-up and closing, its keys, the transport, saving and the setup; its
+// unattended end is in SessionEnd.cpp, the keep command in SessionKeep.cpp.
 #include "session/Session.h"
 
 #include "midi/MidiInput.h"
 #include "midi/OpenFailure.h"
+#include "midi/ShortMessage.h"
 #include "platform/Texts.h"
 #include "record/TransportMode.h"
 #include "session/SessionListener.h"
@@ -117,6 +119,9 @@ bool CSession::Key(const KeyMessage& message)
     case KeyOutcome::kStopCommand:
         Stop();
         break;
+    case KeyOutcome::kKeepCommand:
+        Keep();
+        break;
     }
     return true;
 }
@@ -139,6 +144,8 @@ void CSession::Record()
 {
     m_transport.SetLookahead(m_transportPort.Lookahead());
     m_transport.StartRecording();
+    // What is played from now on belongs to the take, and what was played before it is over.
+    if (m_transport.Mode() == kTransportRecording) m_history.Clear();
 }
 
 void CSession::Play()
@@ -166,7 +173,7 @@ void CSession::OnPlaybackTimer()
     m_transport.OnPlaybackTimer();
 }
 
-SessionResult CSession::Save(const std::filesystem::path& path) const
+SessionResult CSession::Save(const std::filesystem::path& path)
 {
     if (m_recBuffer.SaveSmf(path)) return SessionResult::Success();
     return SessionResult::Failure(kSaveFailedText);
@@ -185,7 +192,10 @@ void CSession::EndSetup(const std::string& saveFolder)
 
 void CSession::RecordStep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    m_transport.Record(status, data1, data2, m_deviceClock.Counter());
+    const std::int64_t now = m_deviceClock.Counter();
+    m_transport.Record(status, data1, data2, now);
+    if (m_transport.Mode() == kTransportIdle)
+        m_history.Add(PackShortMessage(status, data1, data2), now, VoiceForTake());
 }
 
 void CSession::OnTransportButtons(bool record, bool play, bool save)

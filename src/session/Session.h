@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/PlayHistory.h"
 #include "midi/DeviceClock.h"
 #include "midi/MidiOut.h"
 #include "platform/KeyMessage.h"
@@ -14,12 +15,14 @@
 #include "record/RecordSettings.h"
 #include "record/Transport.h"
 #include "record/TransportListener.h"
+#include "recovery/RecoveryFile.h"
 #include "session/SessionListener.h"
 #include "session/DeviceClockTimer.h"
 #include "session/SessionResult.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,10 +70,20 @@ public:
     // Closing: a take being recorded or played ends, a clean-up still due goes out, and the
     // port is reset and closed.
     void Close();
+    // The program is ending without a word from the player (a signal, the display gone), in
+    // SessionEnd.cpp: held and sounding notes end (into the take while one records), the
+    // transport stops with its metronome and playback's clean-up goes out, an unsaved take is
+    // written to the recovery folder, the port is reset and closed. What the write came to is
+    // returned when there was a take to write. Only the first call counts.
+    std::optional<RecoveryWrite> EndUnattended();
+    bool EndedUnattended() const { return m_endedUnattended; }
+    // True while the take was recorded or kept and has not been saved since: closing would
+    // lose it.
+    bool Unsaved() const { return m_recBuffer.Unsaved(); }
 
     // Keys. A key message for the window (the computer keyboard's or the picture's) while the
     // transport is not playing: notes, the octave keys, F5 to F7 (F5 and F6 only while their
-    // commands can be used). True when the message is taken.
+    // commands can be used), F8 the keep command. True when the message is taken.
     bool Key(const KeyMessage& message);
     // A key message while a take plays; one while a popup has the keys. True when taken.
     bool KeyWhilePlaying(const KeyMessage& message) { return m_player.KeyWhilePlaying(message); }
@@ -138,9 +151,17 @@ public:
     bool CanPlay() const { return m_canPlay; }
     bool CanSave() const { return m_canSave; }
 
-    // Saving the take as a Standard MIDI File; the file that was there stays as it was when
-    // this fails.
-    SessionResult Save(const std::filesystem::path& path) const;
+    // Saving the take as a Standard MIDI File, which then counts as saved; the file that was
+    // there stays as it was when this fails.
+    SessionResult Save(const std::filesystem::path& path);
+
+    // The keep command (SessionKeep.cpp), F8 or the menu's item: when idle, what was played
+    // since start, the last take or the last keep becomes the take, and play, save and the LCD
+    // panel behave as after a recorded take.
+    bool CanKeep() const;
+    void Keep();
+    // What was played outside a take.
+    const CPlayHistory& History() const { return m_history; }
 
     // The setup: any take being recorded or played stops before the sheet opens; when it has
     // closed, the folder it leaves is kept (cut to its longest) and written to the settings
@@ -220,6 +241,7 @@ private:
     bool m_canRecord = false;
     bool m_canPlay = false;
     bool m_canSave = false;
+    bool m_endedUnattended = false;
 
     // The transport, sending through the output port with each message's due instant (ahead
     // of it by the open device's lead).
@@ -233,4 +255,6 @@ private:
     CMidiInput* m_input = nullptr;
     std::vector<std::string> m_rememberedInputs;
     CInputKeys m_inputKeys;
+    // What was played outside a take, for the keep command.
+    CPlayHistory m_history;
 };

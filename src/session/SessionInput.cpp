@@ -98,6 +98,10 @@ void CSession::CloseInput()
             if (!Holds(ports, port) && !m_input->HasPort(port)) ports.push_back(port);
         SaveInputPorts(m_iniPath, ports);
     }
+    // The notes it holds end before its ports close; while JACK's output stays open, the next
+    // cycle ends them, before the device's own reset.
+    m_input->Release();
+    m_inputKeys.Clear(m_keyState);
     m_input->Close();
     m_input = nullptr;
 }

@@ -21,10 +21,13 @@ public:
     // Ends the process (SIGTERM, then SIGKILL when it has not ended within grace) and reaps it.
     void Stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
     bool Running();
-    pid_t Pid() const { return m_pid; }
-    // How the process ended, once Running() has seen it end: its exit status, or 128 + the
-    // signal that ended it; -1 before.
+    // Waits at most timeout for the process to end by itself. True when it has ended.
+    bool WaitForExit(std::chrono::milliseconds timeout);
+    // How the process ended, once Running() or WaitForExit() has seen it end: its exit status,
+    // or 1000 + the signal that killed it (so that a kill is told from an exit with 128 + the
+    // signal); -1 while it runs or when Stop() ended it.
     int ExitStatus() const { return m_exitStatus; }
+    pid_t Pid() const { return m_pid; }
 
     // Reads one line of standard output, waiting at most timeout. False on time-out or end.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
