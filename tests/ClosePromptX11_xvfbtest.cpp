@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -112,21 +113,28 @@ protected:
         bool prompted = false;
         QPointer<QMessageBox> answered;
         bool saveDialog = false;
+        // A click sent as the box maps can reach the X server before the button is there and
+        // go by unseen: a box still up a while after its answer is answered again, as a player
+        // would click again.
+        QElapsedTimer sinceAnswer;
+        const auto answerMissed = [&] { return sinceAnswer.isValid() && sinceAnswer.elapsed() > 1500; };
         QTimer driver;
         driver.setInterval(50);
         QObject::connect(&driver, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal);
                 box && box->objectName() == QStringLiteral("unsavedTakePrompt") &&
-                box != answered) {
+                (box != answered || answerMissed())) {
                 // An Alt+F4 pressed again because the window manager was slow to act on the
                 // first may ask a second time once the first answer kept the program running:
                 // that one is cancelled, as the player who pressed it twice would.
-                const char* answer = prompted || !c.answer ? "cancel" : c.answer;
+                const char* answer =
+                    (prompted && box != answered) || !c.answer ? "cancel" : c.answer;
                 auto* button = box->findChild<QAbstractButton*>(QString::fromLatin1(answer));
                 if (!button || !button->isVisible()) return;
                 prompted = true;
                 answered = box;
+                sinceAnswer.start();
                 Aside(ClickCommands(button, button->rect().center()));
             } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !saveDialog) {
                 auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
