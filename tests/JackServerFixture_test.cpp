@@ -1,6 +1,8 @@
 // The tests' JACK server: one that cannot start says why, in jackd's own words, so that a test
-// that needs it fails with the cause, one that ends at start-up is started again; and two
-// servers of one run have names of their own.
+// that needs it fails with the cause, one that ends at start-up is started again, one starts
+// though a killed process left JACK's metadata environment unjoinable; and two servers of one
+// run have names of their own.
+#include "support/JackMetadataEnv.h"
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/TempDir.h"
@@ -73,4 +75,63 @@ TEST(JackServerFixture, EveryServerOfARunHasANameOfItsOwn)
     CJackServer first, second;
     EXPECT_NE(first.Name(), second.Name());
     EXPECT_EQ(first.Name().rfind("plinkor-test-" + std::to_string(getpid()) + "-", 0), 0u);
+}
+
+// A metadata environment, on folders of the test's own standing for /dev/shm and /proc: removed
+// when no process holds it, kept while one maps it or holds one of its files open.
+TEST(JackServerFixture, OnlyAMetadataEnvironmentNoProcessHoldsIsRemoved)
+{
+    struct Case {
+        const char* what;
+        const char* maps; // the one process's memory map, ENV standing for the environment
+        bool openFile;    // the process holds the environment's region file open
+        bool removed;
+    };
+    const Case cases[] = {
+        {"no process holds it", "7f00-7f10 r-xp 00000000 08:01 1 /usr/lib/libjack.so.0\n", false,
+         true},
+        {"a process maps it", "7f00-7f10 rw-s 00000000 00:19 7 ENV/__db.001\n", false, false},
+        {"a process holds a file open", "", true, false},
+        {"a process maps a folder of a like name", "7f00-7f10 rw-s 0 00:19 7 ENV-old/__db.001\n",
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        const fs::path env = dir.Path() / "shm" / ("jack_db-" + std::to_string(getuid()));
+        fs::create_directories(env);
+        WriteFile((env / "__db.001").string(), "");
+        const fs::path process = dir.Path() / "proc" / "4242";
+        fs::create_directories(process / "fd");
+        std::string maps = c.maps;
+        if (const std::size_t at = maps.find("ENV"); at != std::string::npos)
+            maps.replace(at, 3, env.string());
+        WriteFile((process / "maps").string(), maps);
+        fs::create_symlink("/dev/null", process / "fd" / "0");
+        if (c.openFile) fs::create_symlink(env / "__db.001", process / "fd" / "1");
+
+        EXPECT_EQ(RemoveUnheldJackMetadata(dir.Path() / "shm", dir.Path() / "proc"), c.removed);
+        EXPECT_EQ(fs::exists(env), !c.removed);
+    }
+    CTempDir empty;
+    fs::create_directories(empty.Path() / "proc");
+    EXPECT_FALSE(RemoveUnheldJackMetadata(empty.Path() / "shm", empty.Path() / "proc"))
+        << "no environment, nothing to remove";
+}
+
+TEST(JackServerFixture, AServerStartsThoughAKilledProcessLeftAnEnvironmentNobodyCanJoin)
+{
+    // What a JACK process killed while it made the environment leaves: the folder and an empty
+    // region file. Made only when no process of the machine holds the real one.
+    const fs::path env = "/dev/shm/jack_db-" + std::to_string(getuid());
+    if (fs::exists(env) && !RemoveUnheldJackMetadata())
+        GTEST_SKIP() << "another JACK process holds " << env << " now";
+    fs::create_directories(env);
+    WriteFile((env / "__db.001").string(), "");
+
+    CJackServer server;
+    ASSERT_TRUE(server.Start()) << server.Failure();
+    EXPECT_TRUE(JackServerHasPort("system:playback_1")) << "the server takes clients";
+    EXPECT_GT(fs::file_size(env / "__db.001"), 0u) << "the server made an environment of its own";
+    server.Stop();
 }

@@ -1,6 +1,9 @@
 #include "support/JackServer.h"
 
 #include "midi/MidiOut.h"
+#include "support/JackMetadataEnv.h"
+
+#include <jack/jack.h>
 
 #include <atomic>
 #include <cerrno>
@@ -93,11 +96,13 @@ int ReclaimDeadServerPlaces()
 }
 
 // What a killed server leaves: its place in JACK's table of servers, and for the test servers
-// (whose names carry the process id of their test) their files in /dev/shm. Other servers'
-// files are never touched.
+// (whose names carry the process id of their test) their files in /dev/shm; and a metadata
+// environment no process holds, which a process killed while making it leaves unjoinable.
+// Other servers' files are never touched.
 int RemoveStaleJackState()
 {
     const int free = ReclaimDeadServerPlaces();
+    RemoveUnheldJackMetadata();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
         const std::string name = entry.path().filename().string();
@@ -210,15 +215,22 @@ bool CJackServer::StartOnce()
     }
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
-    CChildProcess wait;
+    // Until the server takes clients, or jackd has ended (then there is nothing to wait for).
+    // The probe is a client of this process: a probe run as a process of its own and stopped
+    // when jackd ended could be stopped while it was making JACK's metadata environment, and
+    // leave one nobody can join.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     bool up = false;
-    if (wait.Start({"jack_wait", "-w", "-t", "10", "-s", m_name}, env, true)) {
-        // Until the server takes clients, or jackd has ended (then there is nothing to wait for).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
-        std::string line;
-        while (!up && std::chrono::steady_clock::now() < deadline && m_process.Running()) {
-            if (wait.ReadLine(line, std::chrono::milliseconds(100)))
-                up = line.find("available") != std::string::npos;
+    while (!up && std::chrono::steady_clock::now() < deadline && m_process.Running()) {
+        jack_status_t status{};
+        jack_client_t* probe =
+            jack_client_open("plinkor_test_wait", JackOptions(JackNoStartServer | JackServerName),
+                             &status, m_name.c_str());
+        if (probe) {
+            jack_client_close(probe);
+            up = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
     if (up && m_process.Running()) return true;
