@@ -75,34 +75,22 @@ void* realloc(void* p, std::size_t size)
     return __libc_realloc(p, size);
 }
 
-// The opens, under each of the names a library may link against.
-#define PLINKOR_OPEN(name)                                                                    \
-    int name(const char* path, int flags, ...)                                                \
+// The opens, under each of the names a library may link against: params is the function's
+// parameter list, args the call that hands them on with the mode, which an open has only when
+// it creates a file.
+#define PLINKOR_OPEN(name, params, args)                                                      \
+    int name params                                                                           \
     {                                                                                         \
         CountFile();                                                                          \
         mode_t mode = 0;                                                                      \
         if (flags & (O_CREAT | O_TMPFILE)) {                                                  \
-            va_list args;                                                                     \
-            va_start(args, flags);                                                            \
-            mode = static_cast<mode_t>(va_arg(args, int));                                    \
-            va_end(args);                                                                     \
+            va_list modeArg;                                                                  \
+            va_start(modeArg, flags);                                                         \
+            mode = static_cast<mode_t>(va_arg(modeArg, int));                                 \
+            va_end(modeArg);                                                                  \
         }                                                                                     \
-        static const auto next = Next<int (*)(const char*, int, ...)>(#name);                 \
-        return next(path, flags, mode);                                                       \
-    }
-#define PLINKOR_OPENAT(name)                                                                  \
-    int name(int dir, const char* path, int flags, ...)                                       \
-    {                                                                                         \
-        CountFile();                                                                          \
-        mode_t mode = 0;                                                                      \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                                  \
-            va_list args;                                                                     \
-            va_start(args, flags);                                                            \
-            mode = static_cast<mode_t>(va_arg(args, int));                                    \
-            va_end(args);                                                                     \
-        }                                                                                     \
-        static const auto next = Next<int (*)(int, const char*, int, ...)>(#name);            \
-        return next(dir, path, flags, mode);                                                  \
+        static const auto next = Next<int(*) params>(#name);                                  \
+        return next args;                                                                     \
     }
 #define PLINKOR_FOPEN(name)                                                                   \
     FILE* name(const char* path, const char* mode)                                            \
@@ -111,10 +99,10 @@ void* realloc(void* p, std::size_t size)
         static const auto next = Next<FILE* (*)(const char*, const char*)>(#name);            \
         return next(path, mode);                                                              \
     }
-PLINKOR_OPEN(open)
-PLINKOR_OPEN(open64)
-PLINKOR_OPENAT(openat)
-PLINKOR_OPENAT(openat64)
+PLINKOR_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
+PLINKOR_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
+PLINKOR_OPEN(openat, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
+PLINKOR_OPEN(openat64, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
 PLINKOR_FOPEN(fopen)
 PLINKOR_FOPEN(fopen64)
 }
