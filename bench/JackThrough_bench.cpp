@@ -8,6 +8,7 @@
 #include "midi/MidiOut.h"
 #include "support/JackServer.h"
 #include "support/JackSource.h"
+#include "support/SinkDevice.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -76,10 +77,9 @@ void BenchPeriod(int period)
     CMidiOut out(backend);
     out.CountDevices();
     out.ListDevices();
-    const int position = CJackSink::PositionIn(out);
     CPlainThrough plain;
     CJackSource source;
-    if (position < 0 || out.Open(position) != 1 || !backend.Input().Open() || !plain.Open() ||
+    if (!OpenSinkAsDevice(out) || !backend.Input().Open() || !plain.Open() ||
         !source.Open() || !source.ConnectTo("Plinkor:in") || !source.ConnectTo("plinkor_plain:in") ||
         jack_connect(plain.Client(), "plinkor_plain:out", CJackSink::kPortName) != 0) {
         std::printf("period %4d: the clients could not be connected\n", period);

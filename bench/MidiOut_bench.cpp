@@ -7,6 +7,7 @@
 #include "midi/MidiOut.h"
 #include "midi/RecordingMidiBackend.h"
 #include "support/JackServer.h"
+#include "support/SinkDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,8 +58,7 @@ void BM_SendToJack(benchmark::State& state)
     CMidiOut out(backend);
     out.CountDevices();
     out.ListDevices();
-    const int position = CJackSink::PositionIn(out);
-    if (position < 0 || !out.Open(position)) {
+    if (!OpenSinkAsDevice(out)) {
         state.SkipWithError("the sink's port is not there");
         return;
     }

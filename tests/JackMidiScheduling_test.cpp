@@ -10,6 +10,7 @@
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/MessageRecorder.h"
+#include "support/SinkDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -88,9 +89,7 @@ protected:
         m_port = std::make_unique<CMidiOut>(*m_backend);
         ASSERT_EQ(Out().CountDevices(), 1);
         Out().ListDevices();
-        m_position = CJackSink::PositionIn(Out());
-        ASSERT_GT(m_position, 0);
-        ASSERT_EQ(Out().Open(m_position), 1);
+        ASSERT_TRUE(OpenSinkAsDevice(Out(), &m_position));
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/MessageRecorder.h"
+#include "support/SinkDevice.h"
 #include "support/TempDir.h"
 #include "support/RunUntil.h"
 
@@ -45,12 +46,7 @@ protected:
         m_backend = std::make_unique<CLinuxMidiBackend>();
         m_dlg = std::make_unique<CMainDlg>(*m_backend);
         ASSERT_TRUE(m_dlg->OnInitDialog());
-        const int position = CJackSink::PositionIn(m_dlg->Session().Port());
-        ASSERT_GT(position, 0) << "devices: " << m_dlg->Session().Port().DeviceCount()
-                               << ", last "
-                               << m_dlg->Session().Port().DeviceName(
-                                      m_dlg->Session().Port().DeviceCount());
-        ASSERT_EQ(m_dlg->Session().Port().Open(position), 1);
+        ASSERT_TRUE(OpenSinkAsDevice(m_dlg->Session().Port()));
         m_sink.Arrivals(300); // the voice sent at start-up
     }
     void TearDown() override

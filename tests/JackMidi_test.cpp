@@ -3,6 +3,7 @@
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/MessageRecorder.h"
+#include "support/SinkDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,10 +37,9 @@ TEST_F(JackBackendTest, MessagesArriveAtTheSinkByteForByteInOrder)
     ASSERT_EQ(out.CountDevices(), 1);
     out.ListDevices();
     EXPECT_EQ(out.DeviceName(1), "Built-in Synth (FluidSynth)");
-    const int position = CJackSink::PositionIn(out);
-    ASSERT_GT(position, 1) << "the sink's port is listed after the built-in synth";
-
-    ASSERT_EQ(out.Open(position), 1);
+    int position = -1;
+    ASSERT_TRUE(OpenSinkAsDevice(out, &position));
+    EXPECT_GT(position, 1) << "the sink's port is listed after the built-in synth";
     out.SelectVoice(5, 1, 3, 2);
     out.NoteOn(60, 100, 2);
     out.PitchBend(16383, 2);
@@ -78,9 +78,8 @@ TEST_F(JackBackendTest, APortThatVanishedFailsQuietly)
     CMidiOut out(backend);
     ASSERT_EQ(out.CountDevices(), 1);
     out.ListDevices();
-    const int position = CJackSink::PositionIn(out);
-    ASSERT_GT(position, 0);
-    ASSERT_EQ(out.Open(position), 1);
+    int position = -1;
+    ASSERT_TRUE(OpenSinkAsDevice(out, &position));
 
     m_sink.Stop();
     for (int i = 0; i < 1000; ++i) out.NoteOn(60, i % 2 ? 100 : 0, 1);
@@ -137,9 +136,7 @@ TEST_F(JackBackendTest, TheListingClientStaysOnlyUntilADeviceIsOpen)
         CMidiOut out(backend);
         ASSERT_EQ(out.CountDevices(), 1);
         out.ListDevices();
-        const int position = CJackSink::PositionIn(out);
-        ASSERT_GT(position, 0);
-        ASSERT_EQ(out.Open(position), 1);
+        ASSERT_TRUE(OpenSinkAsDevice(out));
         EXPECT_TRUE(JackServerHasPort(kOwnPort));
         out.Close();
         EXPECT_FALSE(JackServerHasPort(kOwnPort));

@@ -1,11 +1,10 @@
 // The program itself with a JACK port as its device, when the JACK server goes away and comes
 // back: it says so on the terminal at once (not at the next note), and choosing the device
 // again opens it on the restarted server, which gets each message once.
-#include "midi/LinuxMidiBackend.h"
-#include "midi/MidiOut.h"
 #include "support/ChildProcess.h"
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
+#include "support/SinkDevice.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -57,14 +56,7 @@ protected:
     {
         ASSERT_TRUE(m_server.Start()) << m_server.Failure();
         ASSERT_TRUE(m_sink.Start(m_server));
-        {
-            // Where the sink's port is in the program's device list, as the program lists it.
-            CLinuxMidiBackend backend;
-            CMidiOut out(backend);
-            out.CountDevices();
-            out.ListDevices();
-            m_sinkPosition = CJackSink::PositionIn(out);
-        }
+        m_sinkPosition = SinkPositionAtStartUp();
         ASSERT_GT(m_sinkPosition, 1);
         WriteFile(m_dir.File("Plinkor.ini"),
                   "[General]\nDevice=" + std::to_string(m_sinkPosition) + "\n");

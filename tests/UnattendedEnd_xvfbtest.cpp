@@ -2,10 +2,9 @@
 // terminal) or its X server gone. The real plinkor plays into a JACK sink; keys go through the
 // X server by keycode. Afterwards nothing may sound at the sink, and an unsaved take must be in
 // the recovery folder, read back by mido as the take that was played.
-#include "midi/LinuxMidiBackend.h"
-#include "midi/MidiOut.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
+#include "support/SinkDevice.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
@@ -116,14 +115,7 @@ protected:
         ReleaseKeys();
         ASSERT_TRUE(m_server.Start()) << m_server.Failure();
         ASSERT_TRUE(m_sink.Start(m_server));
-        int position = -1;
-        {
-            CLinuxMidiBackend backend;
-            CMidiOut out(backend);
-            out.CountDevices();
-            out.ListDevices();
-            position = CJackSink::PositionIn(out);
-        }
+        const int position = SinkPositionAtStartUp();
         ASSERT_GT(position, 1);
         WriteFile(m_dir.File("Plinkor.ini"),
                   "[General]\nDevice=" + std::to_string(position) + "\n" + kRecordSettings);
