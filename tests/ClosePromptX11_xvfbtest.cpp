@@ -1,12 +1,9 @@
 // Closing the running window (its own modal loop) with Alt+F4 through the X server, under a
 // window manager: with an unsaved take it asks, and each answer is a click on its button.
 #include "platform/ButtonBar.h"
-#include "platform/KeyMessage.h"
 #include "record/TransportMode.h"
-#include "support/ChildProcess.h"
-#include "support/MainDlgFixture.h"
+#include "support/ManagedMainDlgFixture.h"
 #include "support/RunUntil.h"
-#include "support/WindowManager.h"
 #include "support/XWindowTools.h"
 
 #include <QAbstractButton>
@@ -61,51 +58,8 @@ struct CloseCase {
     bool ends;          // the window ends
 };
 
-class ClosePromptX11Test : public MainDlgFixture {
+class ClosePromptX11Test : public ManagedMainDlgFixture {
 protected:
-    void SetUp() override
-    {
-        MainDlgFixture::SetUp();
-        ASSERT_TRUE(m_windowManager.Start()) << "openbox did not start";
-        Start();
-        QObject::connect(m_dlg.get(), &QDialog::finished, [this] { m_ended = true; });
-    }
-    void TearDown() override
-    {
-        MainDlgFixture::TearDown();
-        m_windowManager.Stop();
-    }
-
-    void RecordTake()
-    {
-        m_dlg->OnRecord();
-        for (int i = 0; i <= 4; ++i) {
-            m_clock.Advance(0.5);
-            m_dlg->OnTimer(1);
-        }
-        m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 'Z', 1});
-        m_clock.Advance(0.5);
-        m_dlg->PreTranslateMessage({KeyMessage::kKeyUp, 'Z', 1});
-        m_dlg->OnStop();
-    }
-
-    bool Activate()
-    {
-        m_dlg->raise();
-        m_dlg->activateWindow();
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            if (RunUntil([&] { return m_dlg->isActiveWindow(); }, 1000)) return true;
-            RunXdoTool({"windowactivate", std::to_string(m_dlg->winId())});
-        }
-        return false;
-    }
-
-    void Aside(const std::vector<std::string>& commands)
-    {
-        m_aside.push_back(std::make_unique<CChildProcess>());
-        EXPECT_TRUE(StartXdoTool(*m_aside.back(), commands));
-    }
-
     // Runs the window as the program does and closes it with Alt+F4; the prompt, when it comes,
     // and the save dialog after it are answered by clicks and keys through the X server.
     void CloseWithAltF4(const CloseCase& c)
@@ -135,14 +89,14 @@ protected:
                 prompted = true;
                 answered = box;
                 sinceAnswer.start();
-                Aside(ClickCommands(button, button->rect().center()));
+                EXPECT_TRUE(m_aside.Click(button));
             } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !saveDialog) {
                 auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 if (!edit || !edit->hasFocus()) return;
                 saveDialog = true;
                 if (c.saveAs) {
                     edit->setText(QString::fromStdString(m_dir.File(c.saveAs)));
-                    Aside({"key", "36"}); // Enter
+                    EXPECT_TRUE(m_aside.Start({"key", "36"})); // Enter
                 } else {
                     auto* buttons = dialog->findChild<QDialogButtonBox*>();
                     QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
@@ -151,7 +105,7 @@ protected:
                         dialog->reject();
                         return;
                     }
-                    Aside(ClickCommands(cancel, cancel->rect().center()));
+                    EXPECT_TRUE(m_aside.Click(cancel));
                 }
             }
         });
@@ -189,9 +143,7 @@ protected:
         }
     }
 
-    CWindowManager m_windowManager;
-    bool m_ended = false;
-    std::vector<std::unique_ptr<CChildProcess>> m_aside;
+    CXdoToolsAside m_aside;
 };
 
 const CloseCase kCases[] = {

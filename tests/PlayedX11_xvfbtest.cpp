@@ -2,21 +2,14 @@
 // end and a JACK MIDI sink. A key held from the count-in into the downbeat starts the take at
 // tick 0; F8 makes what was played without recording the take, which plays and saves as a
 // recorded one does. The saved files are read back by mido.
-#include "app/MainDlg.h"
-#include "midi/LinuxMidiBackend.h"
 #include "platform/ButtonBar.h"
 #include "record/SmfWriter.h"
 #include "res/DialogTemplates.h"
 #include "support/ChildProcess.h"
-#include "support/JackServer.h"
-#include "support/MessageRecorder.h"
-#include "support/TakePrompt.h"
-#include "support/TempDir.h"
+#include "support/JackMainDlgFixture.h"
 #include "support/XWindowTools.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -72,55 +65,9 @@ std::vector<MidoNote> MidoNotes(const std::string& file, int* tempo = nullptr)
     return notes;
 }
 
-class PlayedX11Test : public ::testing::Test {
+// Two beats a bar at tempo 240: the take begins 0.75 s after F6; 480 ticks a second.
+class PlayedX11Test : public JackMainDlgFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
-        ASSERT_TRUE(m_sink.Start(m_server));
-        // Two beats a bar at tempo 240: the count-in takes half a second, the take begins
-        // 0.75 s after F6; 480 ticks a second.
-        WriteFile(m_dir.File("Plinkor.ini"), "[Record]\nTemp=240\nBeat=2\n");
-        m_backend = std::make_unique<CLinuxMidiBackend>();
-        m_dlg = std::make_unique<CMainDlg>(*m_backend);
-        ASSERT_TRUE(m_dlg->OnInitDialog());
-        auto* devices = m_dlg->Controls().Get<QComboBox>(kIdcDevice);
-        const int sink = devices->findText(CJackSink::kPortName);
-        ASSERT_GT(sink, 1);
-        devices->setCurrentIndex(sink);
-        ASSERT_TRUE(ShowAndActivate(m_dlg.get()));
-        m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus();
-        Drain();
-        m_received.clear();
-    }
-    void TearDown() override
-    {
-        if (m_dlg) m_dlg->OnCancel();
-        m_dlg.reset();
-        m_backend.reset();
-        m_sink.Stop();
-        m_server.Stop();
-    }
-
-    void XdoTool(const std::vector<std::string>& commands)
-    {
-        ASSERT_TRUE(RunXdoTool(commands, [this] { Drain(0); }));
-    }
-    void RunFor(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            Drain(0);
-        }
-    }
-    void Drain(int waitMs = 50)
-    {
-        std::string line;
-        while (m_sink.Next(line, waitMs))
-            m_received.push_back(line);
-    }
     std::vector<std::string> NoteLines() const
     {
         std::vector<std::string> notes;
@@ -152,14 +99,6 @@ protected:
         ASSERT_TRUE(RunXdoTool(ClickCommands(save, save->rect().center())));
         EXPECT_TRUE(named) << "the save dialog was not answered";
     }
-
-    CTempDir m_dir;
-    CMessageRecorder m_messages;
-    CJackServer m_server;
-    CJackSink m_sink;
-    std::unique_ptr<CLinuxMidiBackend> m_backend;
-    std::unique_ptr<CMainDlg> m_dlg;
-    std::vector<std::string> m_received;
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "record/TransportMode.h"
 #include "res/DialogTemplates.h"
 #include "support/ChildProcess.h"
-#include "support/MainDlgFixture.h"
+#include "support/ManagedMainDlgFixture.h"
 #include "support/RunUntil.h"
 #include "support/WindowManager.h"
 #include "support/XWindowTools.h"
@@ -79,21 +79,8 @@ private:
     bool m_seen = false;
 };
 
-class RunningMainWindowTest : public MainDlgFixture {
+class RunningMainWindowTest : public ManagedMainDlgFixture {
 protected:
-    void SetUp() override
-    {
-        MainDlgFixture::SetUp();
-        ASSERT_TRUE(m_windowManager.Start()) << "openbox did not start";
-        Start();
-        QObject::connect(m_dlg.get(), &QDialog::finished, [this] { m_ended = true; });
-    }
-    void TearDown() override
-    {
-        MainDlgFixture::TearDown();
-        m_windowManager.Stop();
-    }
-
     // Runs the started window as the program does, in its modal loop, and plays the script
     // inside it once the window has the keyboard. The window must still be running after the
     // script; then it is closed as the close box closes it.
@@ -114,19 +101,6 @@ protected:
         EXPECT_TRUE(runningAfterScript) << "the window's modal run ended";
     }
 
-    // Waits until the window manager has given the window the keyboard. An application's own
-    // request for activation may be refused as focus stealing, so it is asked for as a task
-    // bar asks for it when the window's own request has not been enough.
-    bool Activate()
-    {
-        m_dlg->raise();
-        m_dlg->activateWindow();
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            if (RunUntil([&] { return m_dlg->isActiveWindow(); }, 1000)) return true;
-            RunXdoTool({"windowactivate", std::to_string(m_dlg->winId())});
-        }
-        return false;
-    }
     void XdoTool(const Commands& commands, const std::function<void()>& meanwhile = {})
     {
         ASSERT_TRUE(RunXdoTool(commands, meanwhile));
@@ -153,8 +127,6 @@ protected:
     }
     template <typename T> T* Control(int id) const { return m_dlg->Controls().Get<T>(id); }
 
-    CWindowManager m_windowManager;
-    bool m_ended = false;
 };
 
 } // namespace

@@ -2,9 +2,7 @@
 // button clicked, the save dialog answered with a name and Enter, the overwrite prompt with
 // its Yes button, and the file that results.
 #include "platform/ButtonBar.h"
-#include "platform/KeyMessage.h"
 #include "res/DialogTemplates.h"
-#include "support/ChildProcess.h"
 #include "support/MainDlgFixture.h"
 #include "support/ModalRun.h"
 #include "support/XWindowTools.h"
@@ -40,26 +38,7 @@ protected:
         MainDlgFixture::SetUp();
         Start();
         // A take: count-in, then Z held for half a second.
-        m_dlg->OnRecord();
-        for (int i = 0; i <= 4; ++i) {
-            m_clock.Advance(0.5);
-            m_dlg->OnTimer(1);
-        }
-        m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 'Z', 1});
-        m_clock.Advance(0.5);
-        m_dlg->PreTranslateMessage({KeyMessage::kKeyUp, 'Z', 1});
-        m_dlg->OnStop();
-    }
-
-    // xdotool run beside the window, which goes on handling events meanwhile.
-    void XdoToolAside(const std::vector<std::string>& commands)
-    {
-        m_aside.push_back(std::make_unique<CChildProcess>());
-        EXPECT_TRUE(StartXdoTool(*m_aside.back(), commands));
-    }
-    void ClickAside(QWidget* widget)
-    {
-        XdoToolAside(ClickCommands(widget, widget->rect().center()));
+        RecordTake();
     }
 
     // Clicks the save button of the running window and answers the dialogs that it opens: the
@@ -75,14 +54,14 @@ protected:
             if (auto* prompt = qobject_cast<QMessageBox*>(modal); prompt && !confirmed) {
                 if (QAbstractButton* yes = prompt->button(QMessageBox::Yes)) {
                     confirmed = true;
-                    ClickAside(yes);
+                    EXPECT_TRUE(m_aside.Click(yes));
                 }
             } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !named) {
                 auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 if (!edit || !edit->hasFocus()) return;
                 named = true;
                 edit->setText(QString::fromStdString(name));
-                XdoToolAside({"key", "36"}); // Enter
+                EXPECT_TRUE(m_aside.Start({"key", "36"})); // Enter
             }
         });
         driver.start();
@@ -94,7 +73,7 @@ protected:
         EXPECT_EQ(QApplication::activeModalWidget(), m_dlg.get()) << "a dialog stayed open";
     }
 
-    std::vector<std::unique_ptr<CChildProcess>> m_aside;
+    CXdoToolsAside m_aside;
 };
 
 unsigned ModeOf(const fs::path& path)

@@ -1,5 +1,4 @@
 // The save command: the dialog's request, a cancel, a save read back by mido, a failure.
-#include "platform/KeyMessage.h"
 #include "platform/SaveFileDialog.h"
 #include "support/ChildProcess.h"
 #include "support/MainDlgFixture.h"
@@ -20,16 +19,7 @@ protected:
         MainDlgFixture::SetUp();
         Start();
         // A take: count-in, then Z held from 0.5 s to 1.0 s after the downbeat.
-        m_dlg->OnRecord();
-        for (int i = 0; i <= 4; ++i) {
-            m_clock.Advance(0.5);
-            m_dlg->OnTimer(1);
-        }
-        m_clock.Advance(0.5);
-        m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 'Z', 1});
-        m_clock.Advance(0.5);
-        m_dlg->PreTranslateMessage({KeyMessage::kKeyUp, 'Z', 1});
-        m_dlg->OnStop();
+        RecordTake(0.5);
     }
     void TearDown() override
     {

@@ -1,21 +1,12 @@
 // The setup command pressed on the running window while a take plays, with a note sounding, at
 // tempo 240, into a JACK sink: playback stops before the sheet opens, and the stop's clean-up
 // goes out every time, while the sheet's own modal loop runs; nothing of the take follows.
-#include "app/MainDlg.h"
-#include "midi/LinuxMidiBackend.h"
 #include "res/DialogTemplates.h"
-#include "support/ChildProcess.h"
-#include "support/JackServer.h"
-#include "support/MessageRecorder.h"
-#include "support/TakePrompt.h"
-#include "support/TempDir.h"
-#include "support/WindowManager.h"
+#include "support/JackMainDlgFixture.h"
 #include "support/XWindowTools.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -25,90 +16,10 @@
 
 namespace {
 
-class SetupDuringPlaybackTest : public ::testing::Test {
+// The sheet hands the activation back to the window as a desktop does.
+class SetupDuringPlaybackTest : public JackMainDlgFixture {
 protected:
-    void SetUp() override
-    {
-        // The sheet hands the activation back to the window as a desktop does.
-        ASSERT_TRUE(m_windowManager.Start()) << "openbox did not start";
-        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
-        ASSERT_TRUE(m_sink.Start(m_server));
-        // Two beats a bar at tempo 240: the count-in takes half a second.
-        WriteFile(m_dir.File("Plinkor.ini"), "[Record]\nTemp=240\nBeat=2\n");
-        m_backend = std::make_unique<CLinuxMidiBackend>();
-        m_dlg = std::make_unique<CMainDlg>(*m_backend);
-        ASSERT_TRUE(m_dlg->OnInitDialog());
-        auto* devices = m_dlg->Controls().Get<QComboBox>(kIdcDevice);
-        const int sink = devices->findText(CJackSink::kPortName);
-        ASSERT_GT(sink, 1);
-        devices->setCurrentIndex(sink); // as the user chooses it
-        ASSERT_TRUE(ShowAndActivate(m_dlg.get()));
-        m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus();
-        Drain();
-        m_received.clear();
-    }
-    void TearDown() override
-    {
-        if (m_dlg) m_dlg->OnCancel();
-        m_dlg.reset();
-        m_backend.reset();
-        m_sink.Stop();
-        m_server.Stop();
-        m_windowManager.Stop();
-    }
-
-    void XdoTool(const std::vector<std::string>& commands)
-    {
-        ASSERT_TRUE(RunXdoTool(commands, [this] { Drain(0); }));
-    }
-    // Runs the window for a while, collecting what the sink receives.
-    void RunFor(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            Drain(0);
-        }
-    }
-    // Runs the window in its own modal loop, as the program runs it, while xdotool types;
-    // once xdotool is done and a moment has passed for what follows, the window is closed.
-    void ExecWhileTyping(const std::vector<std::string>& commands)
-    {
-        CChildProcess xdotool;
-        ASSERT_TRUE(StartXdoTool(xdotool, commands));
-        QElapsedTimer sinceDone;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            Drain(0);
-            if (xdotool.Running()) return;
-            if (!sinceDone.isValid()) sinceDone.start();
-            if (sinceDone.elapsed() < 400) return;
-            poll.stop();
-            // The take was never saved: the close asks, and the answer lets it go.
-            m_discard = std::make_unique<CTakePromptAnswer>("discard");
-            m_dlg->close();
-        });
-        poll.start(5);
-        m_dlg->exec();
-        Drain(0);
-    }
-    void Drain(int waitMs = 50)
-    {
-        std::string line;
-        while (m_sink.Next(line, waitMs))
-            m_received.push_back(line);
-    }
-
-    CWindowManager m_windowManager;
-    CTempDir m_dir;
-    CMessageRecorder m_messages;
-    CJackServer m_server;
-    CJackSink m_sink;
-    std::unique_ptr<CLinuxMidiBackend> m_backend;
-    std::unique_ptr<CMainDlg> m_dlg;
-    std::unique_ptr<CTakePromptAnswer> m_discard;
-    std::vector<std::string> m_received;
+    SetupDuringPlaybackTest() : JackMainDlgFixture(Desktop::kManaged) {}
 };
 
 } // namespace

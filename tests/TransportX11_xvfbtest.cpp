@@ -1,116 +1,19 @@
 // End to end: a real X server's keys, the real RtMidi JACK back end and a JACK MIDI sink of
 // our own. F6 records against the metronome, keys play into the take, F7 stops and F5 plays
 // the take back to the sink.
-#include "app/MainDlg.h"
-#include "midi/LinuxMidiBackend.h"
-#include "res/DialogTemplates.h"
-#include "support/ChildProcess.h"
-#include "support/JackServer.h"
-#include "support/MessageRecorder.h"
-#include "support/TakePrompt.h"
-#include "support/TempDir.h"
-#include "support/XWindowTools.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QTimer>
+#include "support/JackMainDlgFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using ::testing::IsEmpty;
 
 namespace {
 
-class TransportX11Test : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.Start()) << m_server.Failure();
-        ASSERT_TRUE(m_sink.Start(m_server));
-        // Two beats a bar at tempo 240: the count-in takes half a second.
-        WriteFile(m_dir.File("Plinkor.ini"), "[Record]\nTemp=240\nBeat=2\n");
-        m_backend = std::make_unique<CLinuxMidiBackend>();
-        m_dlg = std::make_unique<CMainDlg>(*m_backend);
-        ASSERT_TRUE(m_dlg->OnInitDialog());
-        auto* devices = m_dlg->Controls().Get<QComboBox>(kIdcDevice);
-        const int sink = devices->findText(CJackSink::kPortName);
-        ASSERT_GT(sink, 1);
-        devices->setCurrentIndex(sink); // as the user chooses it
-        ASSERT_TRUE(ShowAndActivate(m_dlg.get()));
-        m_dlg->Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus();
-        // What choosing the device sent (the voice), out of the way: a mark sent after it, and
-        // all up to it.
-        QApplication::processEvents();
-        ASSERT_EQ(m_dlg->Session().Port().NoteOn(0, 0, 16), 0);
-        ASSERT_TRUE(m_sink.SkipThrough("9f 00 00")) << "the mark sent after the device's voice";
-        m_received.clear();
-    }
-    void TearDown() override
-    {
-        if (m_dlg) m_dlg->OnCancel();
-        m_dlg.reset();
-        m_backend.reset();
-        m_sink.Stop();
-        m_server.Stop();
-    }
-
-    void XdoTool(const std::vector<std::string>& commands)
-    {
-        ASSERT_TRUE(RunXdoTool(commands, [this] { Drain(0); }));
-    }
-    // Runs the window for a while, collecting what the sink receives.
-    void RunFor(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            Drain(0);
-        }
-    }
-    // Runs the window in its own modal loop, as the program runs it, while xdotool types;
-    // once xdotool is done and a moment has passed for what follows, the window is closed.
-    void ExecWhileTyping(const std::vector<std::string>& commands)
-    {
-        CChildProcess xdotool;
-        ASSERT_TRUE(StartXdoTool(xdotool, commands));
-        QElapsedTimer sinceDone;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            Drain(0);
-            if (xdotool.Running()) return;
-            if (!sinceDone.isValid()) sinceDone.start();
-            if (sinceDone.elapsed() < 400) return;
-            poll.stop();
-            // The take is not saved: the close asks, and is told to go on.
-            m_discard = std::make_unique<CTakePromptAnswer>("discard");
-            m_dlg->close();
-        });
-        poll.start(5);
-        m_dlg->exec();
-        Drain(0);
-    }
-    void Drain(int waitMs = 50)
-    {
-        std::string line;
-        while (m_sink.Next(line, waitMs))
-            m_received.push_back(line);
-    }
-
-    CTempDir m_dir;
-    CMessageRecorder m_messages;
-    CJackServer m_server;
-    CJackSink m_sink;
-    std::unique_ptr<CLinuxMidiBackend> m_backend;
-    std::unique_ptr<CMainDlg> m_dlg;
-    std::vector<std::string> m_received;
-    std::unique_ptr<CTakePromptAnswer> m_discard;
-};
+using TransportX11Test = JackMainDlgFixture;
 
 } // namespace
 

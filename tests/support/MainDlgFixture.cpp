@@ -1,5 +1,7 @@
 #include "support/MainDlgFixture.h"
 
+#include "platform/KeyMessage.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -32,4 +34,18 @@ std::vector<std::uint32_t> MainDlgFixture::TakeMessages()
     std::vector<std::uint32_t> messages = m_backend.Messages();
     m_backend.Clear();
     return messages;
+}
+
+void MainDlgFixture::RecordTake(double pressAfter)
+{
+    m_dlg->OnRecord();
+    for (int i = 0; i <= 4; ++i) {
+        m_clock.Advance(0.5);
+        m_dlg->OnTimer(1);
+    }
+    if (pressAfter > 0) m_clock.Advance(pressAfter);
+    m_dlg->PreTranslateMessage({KeyMessage::kKeyDown, 'Z', 1});
+    m_clock.Advance(0.5);
+    m_dlg->PreTranslateMessage({KeyMessage::kKeyUp, 'Z', 1});
+    m_dlg->OnStop();
 }

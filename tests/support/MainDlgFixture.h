@@ -26,6 +26,10 @@ protected:
     void ShowWithFocus(QWidget* widget);
     // The messages sent to the back end since the last call, which forgets them.
     std::vector<std::uint32_t> TakeMessages();
+    // Records a take on the test's clock: the record command and five timer ticks half a second
+    // apart through the count-in, then Z pressed pressAfter seconds later and held for half a
+    // second, then the stop command.
+    void RecordTake(double pressAfter = 0);
 
     CTempDir m_dir;
     CMessageRecorder m_messages;

@@ -61,3 +61,17 @@ std::vector<std::string> ClickCommands(const QWidget* widget, QPoint point, int 
     commands.insert(commands.end(), {"click", std::to_string(button)});
     return commands;
 }
+
+CXdoToolsAside::CXdoToolsAside() = default;
+CXdoToolsAside::~CXdoToolsAside() = default;
+
+bool CXdoToolsAside::Start(const std::vector<std::string>& commands)
+{
+    m_runs.push_back(std::make_unique<CChildProcess>());
+    return StartXdoTool(*m_runs.back(), commands);
+}
+
+bool CXdoToolsAside::Click(const QWidget* widget)
+{
+    return Start(ClickCommands(widget, widget->rect().center()));
+}

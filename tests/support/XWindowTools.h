@@ -3,6 +3,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ bool StartXdoTool(CChildProcess& xdotool, const std::vector<std::string>& comman
 // Runs xdotool with the given commands while the application goes on handling its events;
 // between events it calls meanwhile(). False when xdotool could not be run.
 bool RunXdoTool(const std::vector<std::string>& commands, const std::function<void()>& meanwhile = {});
+
+// xdotool runs started beside the application (StartXdoTool), each left to end on its own
+// while the application goes on handling its events; those still running are stopped with it.
+class CXdoToolsAside {
+public:
+    CXdoToolsAside();
+    ~CXdoToolsAside();
+    // False when xdotool could not be run.
+    bool Start(const std::vector<std::string>& commands);
+    // A click of the widget's centre.
+    bool Click(const QWidget* widget);
+
+private:
+    std::vector<std::unique_ptr<CChildProcess>> m_runs;
+};
 
 // The xdotool commands that move the pointer to a point of the widget (in the widget's pixels).
 std::vector<std::string> MoveToCommands(const QWidget* widget, QPoint point);
