@@ -5,6 +5,7 @@
 // server whose clock keeps the machine's pace, and on one whose clock runs 2 % slow (JACK's clock
 // slowed through tests/support/jack_clock_pace.cpp, as a slow sound card's crystal would be).
 #include "BenchWindow.h"
+#include "DenseTake.h"
 #include "Stats.h"
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
@@ -13,6 +14,7 @@
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/RunUntil.h"
+#include "support/SinkDevice.h"
 
 #include <QApplication>
 
@@ -20,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -63,32 +64,10 @@ void BenchClicks(CMainDlg& dlg, CJackSink& sink, const std::string& label)
 
 void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
 {
-    // A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 8 s at tempo 120,
-    // each note on a key of its own in turn so that every event can be told apart.
+    // A dense take of about 8 s at tempo 120.
     RecordSettings& settings = dlg.Session().RecordSetup();
     settings.tempo = 120;
-    CRecordBuffer& take = dlg.Session().Take();
-    std::mt19937 random(42);
-    std::uniform_int_distribution<std::uint32_t> gap(0, 20);
-    take.Begin(settings, 0);
-    std::vector<std::uint64_t> ticks;
-    std::vector<std::vector<int>> bytes;
-    for (int i = 0; i < 8; ++i) {
-        take.Append(0, PackShortMessage(0xB0, 7, 100));
-        ticks.push_back(0);
-        bytes.push_back({0xB0, 7, 100});
-    }
-    std::uint64_t tick = 0;
-    while (tick < 8 * 240) {
-        const std::uint32_t delta = gap(random);
-        tick += delta;
-        const int note = 24 + static_cast<int>(ticks.size() / 2 % 80);
-        const int velocity = (ticks.size() & 1) ? 0 : 100;
-        take.Append(delta, PackShortMessage(0x90, note, velocity));
-        ticks.push_back(tick);
-        bytes.push_back({0x90, note, velocity});
-    }
-    take.End();
+    const DenseTake take = RecordDenseTake(dlg.Session().Take(), settings, 8 * 240);
     sink.Arrivals(200);
     CJackXruns xruns;
     dlg.OnPlay();
@@ -97,27 +76,24 @@ void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
     const std::vector<Arrival> arrivals = sink.Arrivals(kQuietMs);
     const double framesPerTick = kRate * 60.0 / (settings.resolution * settings.tempo);
     // Each event is found among the arrivals in order; one that never came is counted lost.
+    const std::vector<const Arrival*> found = FindArrivals(take, arrivals);
     std::vector<double> errorsMs, lateMs;
-    std::size_t next = 0, lost = 0;
+    std::size_t lost = 0;
     long long first = -1;
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        std::size_t j = next;
-        while (j < arrivals.size() && j < next + 8 && arrivals[j].bytes != bytes[i])
-            ++j;
-        if (j >= arrivals.size() || arrivals[j].bytes != bytes[i]) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!found[i]) {
             ++lost;
             continue;
         }
-        next = j + 1;
-        if (first < 0) first = arrivals[j].frame;
+        if (first < 0) first = found[i]->frame;
         const double error =
-            (static_cast<double>(arrivals[j].frame - first) -
-             static_cast<double>(ticks[i]) * framesPerTick) * 1000 / kRate;
+            (static_cast<double>(found[i]->frame - first) -
+             static_cast<double>(take.ticks[i]) * framesPerTick) * 1000 / kRate;
         errorsMs.push_back(std::fabs(error));
         if (error > 0.05) lateMs.push_back(error);
     }
     std::printf("%s playback: %zu of %zu events arrived, %zu more than 0.05 ms late, %d xruns\n",
-                label.c_str(), ticks.size() - lost, ticks.size(), lateMs.size(), xruns.Count());
+                label.c_str(), found.size() - lost, found.size(), lateMs.size(), xruns.Count());
     PrintSpread((label + " playback |error| on frames from the first event").c_str(), errorsMs,
                 "ms");
 }
@@ -155,8 +131,7 @@ int main(int argc, char** argv)
                 CLinuxMidiBackend backend;
                 CMainDlg dlg(backend);
                 dlg.OnInitDialog();
-                const int position = CJackSink::PositionIn(dlg.Session().Port());
-                if (position < 0 || dlg.Session().Port().Open(position) != 1) {
+                if (!OpenSinkAsDevice(dlg.Session().Port())) {
                     std::printf("%s the sink is not listed\n", label);
                     continue;
                 }

@@ -7,6 +7,7 @@
 // JACK's clock is the system's monotonic clock, as is std::chrono::steady_clock; the offset
 // between them is measured here all the same.
 #include "BenchWindow.h"
+#include "DenseTake.h"
 #include "Stats.h"
 #include "app/AppLook.h"
 #include "app/MainDlg.h"
@@ -19,6 +20,7 @@
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/RunUntil.h"
+#include "support/SinkDevice.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -88,22 +90,19 @@ void Summarise(const char* what, int period, std::vector<double> errors)
     std::vector<double> absolute;
     for (double e : errors)
         absolute.push_back(std::fabs(e));
-    std::sort(absolute.begin(), absolute.end());
-    const std::size_t n = absolute.size();
-    const double median = absolute[n / 2];
-    const double p99 =
-        absolute[std::min(n - 1, static_cast<std::size_t>(0.99 * static_cast<double>(n)))];
-    const double max = absolute.back();
+    const Spread spread = SpreadOf(absolute);
     std::sort(errors.begin(), errors.end());
     // What is left about the median is the placement itself, whatever constant offset.
     const double middle = errors[errors.size() / 2];
-    double spread = 0;
+    double fromMedian = 0;
     for (double e : errors)
-        spread = std::max(spread, std::fabs(e - middle));
-    std::printf("period %4d %s: largest distance from the median %.3f ms\n", period, what, spread);
+        fromMedian = std::max(fromMedian, std::fabs(e - middle));
+    std::printf("period %4d %s: largest distance from the median %.3f ms\n", period, what,
+                fromMedian);
     std::printf("period %4d %s: n=%zu |error| median %.3f ms, p99 %.3f ms, max %.3f ms; "
                 "signed min %.3f max %.3f; last %.3f ms\n",
-                period, what, n, median, p99, max, errors.front(), errors.back(), last);
+                period, what, spread.n, spread.median, spread.p99, spread.max, errors.front(),
+                errors.back(), last);
 }
 
 // The steady clock, which can be held still for the length of a command: the transport's start
@@ -168,30 +167,10 @@ void BenchMetronome(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 
 void BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
 {
-    // A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 12 s at tempo 120;
-    // each note on a key of its own in turn, so that every event can be told apart.
+    // A dense take of about 12 s at tempo 120.
     dlg.Session().RecordSetup().tempo = 120;
-    std::mt19937 random(42);
-    std::uniform_int_distribution<std::uint32_t> gap(0, 20);
-    dlg.Session().Take().Begin(dlg.Session().RecordSetup(), 0);
-    std::vector<std::uint64_t> ticks;
-    std::vector<std::vector<int>> bytes;
-    for (int i = 0; i < 8; ++i) {
-        dlg.Session().Take().Append(0, PackShortMessage(0xB0, 7, 100));
-        ticks.push_back(0);
-        bytes.push_back({0xB0, 7, 100});
-    }
-    std::uint64_t tick = 0;
-    while (tick < 12 * 240) {
-        const std::uint32_t delta = gap(random);
-        tick += delta;
-        const int note = 24 + static_cast<int>(ticks.size() / 2 % 80);
-        const int velocity = (ticks.size() & 1) ? 0 : 100;
-        dlg.Session().Take().Append(delta, PackShortMessage(0x90, note, velocity));
-        ticks.push_back(tick);
-        bytes.push_back({0x90, note, velocity});
-    }
-    dlg.Session().Take().End();
+    const DenseTake take =
+        RecordDenseTake(dlg.Session().Take(), dlg.Session().RecordSetup(), 12 * 240);
     sink.Arrivals(200);
     CJackXruns xruns;
     // The take starts at the command, or a lead after it where the transport delays it so that
@@ -205,22 +184,19 @@ void BenchPlayback(CMainDlg& dlg, CJackSink& sink, int period, double offsetUs)
     const double usPerTick =
         60e6 / (dlg.Session().RecordSetup().resolution * dlg.Session().RecordSetup().tempo);
     // Each event is found among the arrivals in order; one that never came is skipped.
+    const std::vector<const Arrival*> found = FindArrivals(take, arrivals);
     std::vector<double> errors;
-    std::size_t next = 0, lost = 0;
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        std::size_t j = next;
-        while (j < arrivals.size() && j < next + 8 && arrivals[j].bytes != bytes[i])
-            ++j;
-        if (j >= arrivals.size() || arrivals[j].bytes != bytes[i]) {
+    std::size_t lost = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!found[i]) {
             ++lost;
             continue;
         }
-        next = j + 1;
-        const double idealUs = start + static_cast<double>(ticks[i]) * usPerTick;
-        errors.push_back((static_cast<double>(arrivals[j].jackUs) - idealUs) / 1000.0);
+        const double idealUs = start + static_cast<double>(take.ticks[i]) * usPerTick;
+        errors.push_back((static_cast<double>(found[i]->jackUs) - idealUs) / 1000.0);
     }
     std::printf("period %4d playback: %zu of %zu events arrived, %d xruns\n", period,
-                ticks.size() - lost, ticks.size(), xruns.Count());
+                found.size() - lost, found.size(), xruns.Count());
     Summarise("playback events vs ideal times", period, errors);
 }
 
@@ -390,8 +366,7 @@ int main(int argc, char** argv)
             CLinuxMidiBackend backend;
             CMainDlg dlg(backend, g_clock);
             dlg.OnInitDialog();
-            const int position = CJackSink::PositionIn(dlg.Session().Port());
-            if (position < 0 || dlg.Session().Port().Open(position) != 1) {
+            if (!OpenSinkAsDevice(dlg.Session().Port())) {
                 std::printf("period %4d: the sink is not listed\n", period);
                 continue;
             }
