@@ -32,7 +32,8 @@ public:
 
     // Makes what was played the take of buffer, from its first note-on on (the silence and
     // whatever came before it dropped, and any release of a note pressed before it; the
-    // sustain pedal held down then is down from the start), then forgets it. False, and the buffer as it was, when no note was pressed.
+    // sustain pedal held down then is down from the start), then forgets it. False, and the
+    // buffer as it was, when no note was pressed.
     bool KeepInto(CRecordBuffer& buffer, const RecordSettings& settings);
 
 private:
