@@ -26,6 +26,9 @@ constexpr std::size_t kQueueEvents = 4096;
 constexpr std::size_t kPendingEvents = 4096;
 // How long a departing device waits for what it queued to go out.
 constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
+// The cycles in a row whose graph must hold a new connection before it counts as carrying:
+// on PipeWire's JACK the link is complete a moment before its buffers are handed over.
+constexpr int kCarryingCycles = 2;
 // Time for the timer that hands over scheduled messages to wake late, on top of two periods.
 constexpr auto kLeadMargin = std::chrono::milliseconds(10);
 // How far past the instant of a drop a message may be due and still count as due by then: the
@@ -150,6 +153,7 @@ void CJackMidiClient::Close()
     m_active = false;
     m_inputOpen = false;
     m_outConnected.store(false, std::memory_order_release);
+    m_awaitingConnection.store(false, std::memory_order_release);
     m_dead.store(false, std::memory_order_release);
     m_offsetRead = {};
     jack_ringbuffer_reset(m_queue);
@@ -275,12 +279,20 @@ std::vector<std::string> CJackMidiClient::InputPortNames()
 
 bool CJackMidiClient::Connect(const std::string& destination)
 {
+    // No JACK port has a name that long.
+    if (destination.size() >= m_destination.size()) return false;
     if (!Usable()) return false;
     if (!m_active) {
         if (jack_activate(m_client) != 0) return false;
         m_active = true;
     }
     jack_port_disconnect(m_client, m_port);
+    // What is sent from now on waits for the graph to carry the connection.
+    StopAwaiting();
+    std::copy(destination.begin(), destination.end(), m_destination.begin());
+    m_destination[destination.size()] = '\0';
+    m_carryingCycles = 0;
+    m_awaitingConnection.store(true, std::memory_order_release);
     const int result = jack_connect(m_client, jack_port_name(m_port), destination.c_str());
     if (result != 0 && result != EEXIST) {
         Disconnect();
@@ -301,6 +313,8 @@ void CJackMidiClient::Disconnect()
         while (m_written.load(std::memory_order_acquire) < m_queued &&
                std::chrono::steady_clock::now() < until && IsUsable())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A connection that never carried lets its queue go: the cycles below end it.
+        m_awaitingConnection.store(false, std::memory_order_release);
         const std::uint64_t cycle = m_cycles.load(std::memory_order_acquire);
         while (m_cycles.load(std::memory_order_acquire) < cycle + 2 &&
                std::chrono::steady_clock::now() < until && IsUsable())
@@ -314,6 +328,7 @@ void CJackMidiClient::Disconnect()
         jack_deactivate(m_client);
     }
     m_outConnected.store(false, std::memory_order_release);
+    m_awaitingConnection.store(false, std::memory_order_release);
     m_active = false;
     m_through.Forget();
     // The process thread has stopped: what it left behind goes.
@@ -321,6 +336,30 @@ void CJackMidiClient::Disconnect()
     m_pendingCount = 0;
     m_queued = 0;
     m_written.store(0, std::memory_order_relaxed);
+}
+
+void CJackMidiClient::StopAwaiting()
+{
+    if (!m_awaitingConnection.exchange(false, std::memory_order_acq_rel) || !m_active) return;
+    // A cycle that saw the wait on may still read the awaited name: the next cycle has not.
+    const auto until = std::chrono::steady_clock::now() + kDrainTimeout;
+    const std::uint64_t cycle = m_cycles.load(std::memory_order_acquire);
+    while (m_cycles.load(std::memory_order_acquire) < cycle + 2 &&
+           std::chrono::steady_clock::now() < until && IsUsable())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool CJackMidiClient::OutCarries()
+{
+    if (!m_awaitingConnection.load(std::memory_order_acquire)) return true;
+    // The graph this cycle runs: JACK's own server reads it without waiting on this thread.
+    if (jack_port_connected_to(m_port, m_destination.data()) <= 0) {
+        m_carryingCycles = 0;
+        return false;
+    }
+    if (++m_carryingCycles < kCarryingCycles) return false;
+    m_awaitingConnection.store(false, std::memory_order_release);
+    return true;
 }
 
 bool CJackMidiClient::Usable()
@@ -543,6 +582,7 @@ int CJackMidiClient::Process(std::uint32_t frames)
         audio->RenderCycle(left, right, frames, cycle);
     }
     m_cycles.fetch_add(1, std::memory_order_release);
+    const bool carrying = OutCarries();
     void* input = jack_port_get_buffer(m_inPort, frames);
     const bool through = jack_midi_get_event_count(input) > 0 || m_through.ReleaseRequested();
     // Idle, as most cycles are: nothing held, nothing queued, nothing came in.
@@ -554,7 +594,11 @@ int CJackMidiClient::Process(std::uint32_t frames)
     if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0)
         start = jack_last_frame_time(m_client);
     m_throughCount = m_throughWritten = 0;
-    if (through) TakeThrough(frames, start, now, next);
+    // Until the connection carries, what comes in is handed over unplayed (the user's side
+    // sends it, after what it sent before), and what is queued stays.
+    const bool played = carrying && m_outConnected.load(std::memory_order_acquire);
+    if (through) TakeThrough(frames, start, now, next, played);
+    if (!carrying) return 0;
 
     // Take in what was queued, keeping the held messages in order of their due instants.
     std::uint64_t done = 0;
@@ -623,10 +667,9 @@ int CJackMidiClient::Process(std::uint32_t frames)
 }
 
 void CJackMidiClient::TakeThrough(std::uint32_t frames, std::uint32_t start,
-                                  std::uint64_t startUs, std::uint64_t endUs)
+                                  std::uint64_t startUs, std::uint64_t endUs, bool played)
 {
     void* input = jack_port_get_buffer(m_inPort, frames);
-    const bool played = m_outConnected.load(std::memory_order_acquire);
     bool handed = false;
     std::uint32_t time = 0;
     auto pass = [&](const std::uint8_t* bytes, std::size_t length) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -44,6 +45,10 @@ protected:
 // "right", connected to the server's playback ports, and renders the synth in its own cycle.
 // Messages reach the process thread through a lock-free ring buffer; a message sent at once
 // goes out at the start of the next cycle, a scheduled one on the frame where it falls due.
+// A new connection of `out` carries nothing until the graph that a cycle runs holds it, which
+// comes after jack_connect returns (a cycle later on JACK's own server, once the link is set up
+// on PipeWire's): until the graph has held it for two cycles in a row, what is sent waits in
+// the queue, and goes out in order then.
 // What comes in at `in` is played through in the process callback: on `out` in the same cycle
 // at the same frame while `out` is connected, and handed to the user's side (with its frame)
 // through a second ring buffer, raising a wake descriptor.
@@ -69,7 +74,8 @@ public:
     // The full names of the server's MIDI input ports ("client:port"), sorted.
     std::vector<std::string> InputPortNames();
 
-    // Activates the client and connects its port to the named port, and only to it.
+    // Activates the client and connects its port to the named port, and only to it. What is
+    // sent from then on waits until the connection carries it.
     bool Connect(const std::string& destination);
     // Lets what is queued go out, then disconnects and deactivates the client.
     void Disconnect();
@@ -171,10 +177,16 @@ private:
     int Queue(Event event);
     // Reads `in`, plays it through and hands it over; what goes to `out` waits in m_through*.
     // start: the cycle's first frame; startUs, endUs: JACK's time of it and of the next cycle.
+    // played: what comes in goes out on `out` too.
     void TakeThrough(std::uint32_t frames, std::uint32_t start, std::uint64_t startUs,
-                     std::uint64_t endUs);
+                     std::uint64_t endUs, bool played);
     // Writes the played-through messages that fall on frames up to offset.
     void WriteThrough(void* buffer, std::uint32_t offset);
+    // On the process thread: whether `out` carries what it writes in this cycle. While a new
+    // connection is awaited, the graph must have held it for this cycle and the one before.
+    bool OutCarries();
+    // Ends the wait for a connection; the process thread has left the awaited name on return.
+    void StopAwaiting();
     // An instant of the steady clock in JACK microseconds.
     std::int64_t ToJackTime(TimePoint due);
 
@@ -203,6 +215,14 @@ private:
     _jack_port* m_inPort = nullptr;
     bool m_inputOpen = false;
     std::atomic<bool> m_outConnected{false}; // `out` goes to a device: input plays through on it
+    // `out`'s connection is not known to carry yet; the port it goes to, by its full name
+    // (written only while no wait is on); the cycles in a row whose graph held it (process
+    // thread). While the wait is on, the process thread asks the graph every cycle, which on
+    // PipeWire's JACK takes its client's lock for a moment: only in the first cycles of a
+    // connection.
+    std::atomic<bool> m_awaitingConnection{false};
+    std::array<char, 512> m_destination{};
+    int m_carryingCycles = 0;
     CMidiThrough m_through;
     jack_ringbuffer_t* m_incoming = nullptr;
     std::atomic<std::uint64_t> m_incomingLost{0};
