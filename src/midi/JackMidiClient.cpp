@@ -43,20 +43,23 @@ constexpr auto kOffsetRefresh = std::chrono::seconds(1);
 constexpr std::uint8_t kMessage = 0;
 constexpr std::uint8_t kDrop = 1;
 constexpr std::uint8_t kAtFrame = 2;
+// A scheduled message a drop kept, as due by then: on its frame still, but nothing sent after
+// the drop goes out before it (the stop's note-off for a click that fell due just before).
+constexpr std::uint8_t kKept = 3;
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 // Whether a held message waits for its instant (a due instant of JACK's clock, or a frame).
 bool Scheduled(const CJackMidiClient::Event& e)
 {
-    return e.kind == kAtFrame || (e.kind == kMessage && e.due != 0);
+    return e.kind == kAtFrame || e.kind == kKept || (e.kind == kMessage && e.due != 0);
 }
 
 // Whether a held message goes out after another: one sent at once before every scheduled one,
 // scheduled ones by their frames (which wrap: compared by their difference).
 bool Later(const CJackMidiClient::Event& a, const CJackMidiClient::Event& b)
 {
-    if (!Scheduled(b)) return Scheduled(a);
+    if (!Scheduled(b)) return Scheduled(a) && a.kind != kKept;
     if (!Scheduled(a)) return false;
     return static_cast<std::int32_t>(a.frame - b.frame) > 0;
 }
@@ -563,18 +566,27 @@ int CJackMidiClient::Process(std::uint32_t frames)
            jack_ringbuffer_read(m_queue, reinterpret_cast<char*>(&event), sizeof event) ==
                sizeof event) {
         if (event.kind == kDrop) {
-            const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount);
             // What is due by the drop's own instant stays: a timed message by its instant, one
-            // on a frame by the frame that instant falls on.
+            // on a frame by the frame that instant falls on. It stays on its frame, ahead of
+            // whatever is sent after the drop.
             const std::uint64_t cut = event.due;
             const jack_nframes_t cutFrame = jack_time_to_frames(m_client, cut);
-            const auto kept = std::remove_if(m_pending.begin(), end, [cut, cutFrame](const Event& e) {
-                if (!Scheduled(e)) return false;
-                if (e.kind == kAtFrame) return static_cast<std::int32_t>(e.frame - cutFrame) > 0;
-                return e.due > cut;
-            });
-            done += 1 + static_cast<std::uint64_t>(end - kept);
-            m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < m_pendingCount; ++i) {
+                Event e = m_pending[i];
+                if (Scheduled(e)) {
+                    if (e.kind == kMessage) {
+                        if (e.due > cut) continue;
+                        e.frame = jack_time_to_frames(m_client, e.due);
+                    } else if (static_cast<std::int32_t>(e.frame - cutFrame) > 0) {
+                        continue;
+                    }
+                    e.kind = kKept;
+                }
+                m_pending[kept++] = e;
+            }
+            done += 1 + static_cast<std::uint64_t>(m_pendingCount - kept);
+            m_pendingCount = kept;
             continue;
         }
         // The frame it falls on, for the order: a due instant of JACK's clock is placed by the
@@ -601,7 +613,7 @@ int CJackMidiClient::Process(std::uint32_t frames)
         jack_nframes_t offset = 0;
         if (Scheduled(e)) {
             const jack_nframes_t frame =
-                e.kind == kAtFrame ? e.frame : jack_time_to_frames(m_client, e.due);
+                e.kind == kMessage ? jack_time_to_frames(m_client, e.due) : e.frame;
             const auto ahead = static_cast<std::int32_t>(frame - start);
             if (ahead >= static_cast<std::int32_t>(frames)) break;
             offset = ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0;

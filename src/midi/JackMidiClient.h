@@ -154,7 +154,7 @@ public:
     struct Event {
         std::uint64_t due = 0; // JACK microseconds (0 goes out at once), or the frame
         // 0 message, 1 drop the scheduled ones due after its due (JACK microseconds), 2 message
-        // on a frame
+        // on a frame, 3 a scheduled message a drop kept (on its frame)
         std::uint8_t kind = 0;
         std::uint8_t length = 0;
         std::uint8_t bytes[3] = {};
