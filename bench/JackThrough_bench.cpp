@@ -156,19 +156,24 @@ void BenchSynthPeriod(int period)
                     period);
         return;
     }
-    // No reverb nor chorus: All Sound Off then leaves silence for the next note.
-    dlg.Session().ChooseChannel(3);
+    // The drum channel's stick: its sound starts at full strength on its first sample.
+    dlg.Session().ChooseChannel(10);
     dlg.Session().SetReverb(0);
     dlg.Session().SetChorus(0);
     RunFor(300);
     std::vector<double> delays;
     int unheard = 0;
-    for (int note = 0; note < 60; ++note) {
+    for (int note = 0; note < 24; ++note) {
         const auto offset = static_cast<std::uint32_t>((note * 37) % period);
-        const long long start =
-            source.SendInOneCycle({{offset, {0x90, static_cast<std::uint8_t>(48 + note % 24), 110}}});
+        // Silence first (the SoundFont's own reverb dies away), so that the note's first
+        // sample is its sound's start.
+        RunUntil([&] {
+            const long long end = capture.FirstFrame() + static_cast<long long>(capture.Kept());
+            return capture.Kept() > 4096 && capture.FirstSoundFrom(end - 4096) < 0;
+        }, 5000, 10);
+        const long long start = source.SendInOneCycle({{offset, {0x90, 31, 110}}});
         RunFor(40);
-        source.SendInOneCycle({{0, {0xB0, 120, 0}}, {0, {0x80, static_cast<std::uint8_t>(48 + note % 24), 0}}});
+        source.SendInOneCycle({{0, {0xB0, 120, 0}}, {0, {0x80, 31, 0}}});
         RunFor(40);
         if (start < 0) continue;
         const long long arrival = start + static_cast<long long>(offset);
