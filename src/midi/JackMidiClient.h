@@ -13,26 +13,41 @@
 struct _jack_client;
 struct _jack_port;
 
-// Where a JACK instant falls in the cycle being processed.
+// The cycle being processed: where a frame of the server's timeline falls in it.
 class CJackCycle {
 public:
-    CJackCycle(_jack_client* client, std::uint32_t start) : m_client(client), m_start(start) {}
-    // The frame of the cycle, counted from its first, on which an instant of JACK's clock (in
-    // microseconds) falls: negative when it has passed, the cycle's length or more when it is
-    // still to come.
-    std::int64_t FrameOf(std::uint64_t jackUs) const;
+    explicit CJackCycle(std::uint32_t start) : m_start(start) {}
+    // The frame of the cycle, counted from its first, on which a frame of the server's timeline
+    // (counted on as CJackMidiClient::FrameTime counts) falls: negative when it has passed, the
+    // cycle's length or more when it is still to come.
+    std::int64_t OffsetOf(std::int64_t frame) const
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(frame) - m_start);
+    }
 
 private:
-    _jack_client* m_client;
     std::uint32_t m_start;
+};
+
+// A message that came in at `in` in this cycle, on a frame offset of it.
+struct JackCycleMessage {
+    std::uint32_t offset = 0;
+    std::uint8_t length = 0;
+    std::uint8_t bytes[3] = {};
 };
 
 // Audio rendered in the client's own process callback: the built-in synthesizer through JACK.
 // Called on the process thread only, which it must not keep waiting.
 class CJackAudioSource {
 public:
+    // Whether the source plays a message that came in at `in` in the cycle it came in (it is
+    // then among RenderCycle's live messages); one it does not play goes to the user's side,
+    // which sends it.
+    virtual bool PlaysLive(const std::uint8_t* bytes, std::size_t length) const = 0;
+    // Renders the cycle, with the messages it plays live, in order of their offsets.
     virtual void RenderCycle(float* left, float* right, std::uint32_t frames,
-                             const CJackCycle& cycle) = 0;
+                             const CJackCycle& cycle, const JackCycleMessage* live,
+                             std::size_t liveCount) = 0;
 
 protected:
     ~CJackAudioSource() = default;
@@ -45,7 +60,8 @@ protected:
 // Messages reach the process thread through a lock-free ring buffer; a message sent at once
 // goes out at the start of the next cycle, a scheduled one on the frame where it falls due.
 // What comes in at `in` is played through in the process callback: on `out` in the same cycle
-// at the same frame while `out` is connected, and handed to the user's side (with its frame)
+// at the same frame while `out` is connected, or by the synth in the cycle that renders it, on
+// its frame, while the synth is the device; and handed to the user's side (with its frame)
 // through a second ring buffer, raising a wake descriptor.
 //
 // The process thread neither allocates, locks nor prints. When the server goes away the client
@@ -95,7 +111,7 @@ public:
         std::uint32_t frame = 0; // the frame it came in on
         std::uint64_t jackUs = 0; // JACK's time of that frame, as its cycle placed it
         std::uint8_t length = 0;
-        std::uint8_t played = 0; // 1 when it went out on `out` already
+        std::uint8_t played = 0; // 1 when it went out on `out`, or to the synth, already
         std::uint8_t bytes[3] = {};
     };
     // Readable while something waits for the user's side: input, or a port came or went.
@@ -128,6 +144,11 @@ public:
     // A frame of the last cycles (the frame an input message came in on) on FrameTime's
     // timeline, counted on from FrameTime's last reading; -1 before the first reading.
     std::int64_t FrameNsOf(std::uint32_t frame) const;
+    // The frame, counted on as FrameTime counts, nearest a reading of FrameTime's clock.
+    std::int64_t FrameOfFrameTime(std::int64_t frameNs) const;
+    // The frame, counted on as FrameTime counts, on which an instant of the steady clock falls
+    // (as SendAt places it); -1 when the client is not usable.
+    std::int64_t FrameOfInstant(TimePoint due);
     // Drops every scheduled message that has not gone out yet; later sends are not touched.
     int DropScheduled();
 
@@ -171,8 +192,9 @@ private:
     int Queue(Event event);
     // Reads `in`, plays it through and hands it over; what goes to `out` waits in m_through*.
     // start: the cycle's first frame; startUs, endUs: JACK's time of it and of the next cycle.
+    // audio: the source rendered in this cycle, or null.
     void TakeThrough(std::uint32_t frames, std::uint32_t start, std::uint64_t startUs,
-                     std::uint64_t endUs);
+                     std::uint64_t endUs, const CJackAudioSource* audio);
     // Writes the played-through messages that fall on frames up to offset.
     void WriteThrough(void* buffer, std::uint32_t offset);
     // An instant of the steady clock in JACK microseconds.
@@ -208,15 +230,13 @@ private:
     std::atomic<std::uint64_t> m_incomingLost{0};
     std::atomic<bool> m_portsChanged{false};
     int m_wakeFd = -1;
-    // The played-through messages of this cycle, kept by the process thread until written.
-    struct ThroughEvent {
-        std::uint32_t offset = 0;
-        std::uint8_t length = 0;
-        std::uint8_t bytes[3] = {};
-    };
-    std::vector<ThroughEvent> m_throughOut;
+    // The played-through messages of this cycle, kept by the process thread until written to
+    // `out` or rendered by the audio source.
+    std::vector<JackCycleMessage> m_throughOut;
     std::size_t m_throughCount = 0;
     std::size_t m_throughWritten = 0;
+    std::vector<JackCycleMessage> m_live;
+    std::size_t m_liveCount = 0;
 
     // Scheduled messages taken from the queue and not yet due, sorted by due instant. Only the
     // process thread touches them; the room is reserved when the client opens.
