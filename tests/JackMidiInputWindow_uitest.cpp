@@ -188,7 +188,7 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
     ASSERT_TRUE(RunUntil([&] { return program.dlg.Take().Recorded(); }, 5000));
     RunUntil([] { return false; }, 100);
     // The window is kept busy after each: it sees every message some 80 ms late.
-    std::vector<long long> sentUs;
+    std::vector<long long> sentFrames;
     for (const std::vector<CJackSource::Message>& burst :
          std::vector<std::vector<CJackSource::Message>>{{{10, {0x90, 60, 100}}},
                                                         {{200, {0x90, 64, 90}}},
@@ -197,7 +197,7 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
         const long long start = m_source.SendInOneCycle(burst);
         ASSERT_GE(start, 0);
         for (const CJackSource::Message& m : burst)
-            sentUs.push_back(m_source.SentUs(m.offset));
+            sentFrames.push_back(start + m.offset);
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
         RunUntil([] { return false; }, 30);
     }
@@ -230,10 +230,11 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
     EXPECT_EQ(events[2].second, "pitchwheel 2048");
     EXPECT_EQ(events[3].second, "note_on 60 0");
     EXPECT_EQ(events[4].second, "note_on 64 0");
-    // Each lies from the first as far as its frame lay from the first one's: each tick is
-    // rounded to the nearest, so the two together are within a tick.
+    // Each lies from the first as far as its frame lay from the first one's (50 frames a tick;
+    // on JACK's frames, which a busy dummy server lets slip against its own clock's
+    // microseconds): each tick is rounded to the nearest, so the two together are within a tick.
     for (std::size_t i = 1; i < events.size(); ++i) {
-        const double expected = static_cast<double>(sentUs[i] - sentUs[0]) * 960.0 / 1e6;
+        const double expected = static_cast<double>(sentFrames[i] - sentFrames[0]) / 50.0;
         EXPECT_NEAR(static_cast<double>(events[i].first - events[0].first), expected, 1.0)
             << "event " << i;
     }
