@@ -4,6 +4,9 @@
 // from the take's first event), at periods of 64, 256 and 1024 frames on a synchronous dummy
 // server whose clock keeps the machine's pace, and on one whose clock runs 2 % slow (JACK's clock
 // slowed through tests/support/jack_clock_pace.cpp, as a slow sound card's crystal would be).
+// Then the same with the built-in synth as the device, rendered in the program's JACK client:
+// measured where its rendering hands each note to FluidSynth, on the samples rendered by then
+// (tests/support/SynthCallLog.cpp).
 #include "BenchWindow.h"
 #include "Stats.h"
 #include "app/AppLook.h"
@@ -13,6 +16,7 @@
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
 #include "support/RunUntil.h"
+#include "support/SynthCallLog.h"
 
 #include <QApplication>
 
@@ -61,18 +65,19 @@ void BenchClicks(CMainDlg& dlg, CJackSink& sink, const std::string& label)
     std::printf("\n");
 }
 
-void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
+// A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 8 s at tempo 120,
+// each note on a key of its own in turn so that every event can be told apart. Its events'
+// ticks and bytes.
+void MakeTake(CMainDlg& dlg, std::vector<std::uint64_t>& ticks, std::vector<std::vector<int>>& bytes)
 {
-    // A dense take: 8 initial events, then notes 0 to 20 ticks apart, about 8 s at tempo 120,
-    // each note on a key of its own in turn so that every event can be told apart.
     RecordSettings& settings = dlg.Session().RecordSetup();
     settings.tempo = 120;
     CRecordBuffer& take = dlg.Session().Take();
     std::mt19937 random(42);
     std::uniform_int_distribution<std::uint32_t> gap(0, 20);
     take.Begin(settings, 0);
-    std::vector<std::uint64_t> ticks;
-    std::vector<std::vector<int>> bytes;
+    ticks.clear();
+    bytes.clear();
     for (int i = 0; i < 8; ++i) {
         take.Append(0, PackShortMessage(0xB0, 7, 100));
         ticks.push_back(0);
@@ -89,6 +94,14 @@ void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
         bytes.push_back({0x90, note, velocity});
     }
     take.End();
+}
+
+void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
+{
+    std::vector<std::uint64_t> ticks;
+    std::vector<std::vector<int>> bytes;
+    MakeTake(dlg, ticks, bytes);
+    const RecordSettings& settings = dlg.Session().RecordSetup();
     sink.Arrivals(200);
     CJackXruns xruns;
     dlg.OnPlay();
@@ -120,6 +133,78 @@ void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
                 label.c_str(), ticks.size() - lost, ticks.size(), lateMs.size(), xruns.Count());
     PrintSpread((label + " playback |error| on frames from the first event").c_str(), errorsMs,
                 "ms");
+}
+
+void BenchSynthClicks(CMainDlg& dlg, const std::string& label)
+{
+    dlg.Session().RecordSetup().tempo = 120;
+    dlg.Session().RecordSetup().metroOff = 0;
+    CJackXruns xruns;
+    constexpr int kBeats = 24;
+    const std::size_t mark = SynthCallMark();
+    dlg.OnRecord();
+    RunFor(kBeats * 500 + 200);
+    dlg.OnStop();
+    RunFor(300);
+    std::vector<long long> clicks;
+    for (const SynthCall& call : SynthCallsSince(mark))
+        if (call.on) clicks.push_back(call.sample);
+    std::map<long long, int> spacings;
+    for (std::size_t k = 1; k < clicks.size(); ++k)
+        ++spacings[clicks[k] - clicks[k - 1]];
+    std::printf("%s synth clicks: %zu, %d xruns; frames between clicks:", label.c_str(),
+                clicks.size(), xruns.Count());
+    for (const auto& [frames, count] : spacings)
+        std::printf(" %lld x%d", frames, count);
+    std::printf("\n");
+}
+
+void BenchSynthPlayback(CMainDlg& dlg, const std::string& label)
+{
+    std::vector<std::uint64_t> ticks;
+    std::vector<std::vector<int>> bytes;
+    MakeTake(dlg, ticks, bytes);
+    const RecordSettings& settings = dlg.Session().RecordSetup();
+    CJackXruns xruns;
+    const std::size_t mark = SynthCallMark();
+    dlg.OnPlay();
+    RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
+    RunFor(300);
+    const std::vector<SynthCall> calls = SynthCallsSince(mark);
+    const double framesPerTick = kRate * 60.0 / (settings.resolution * settings.tempo);
+    // The take's notes (its controllers are no notes), each found among the calls in order.
+    std::vector<double> errorsMs, lateMs;
+    std::size_t next = 0, lost = 0, notes = 0;
+    long long first = -1;
+    std::uint64_t firstTick = 0;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        if (bytes[i][0] != 0x90) continue;
+        ++notes;
+        const bool on = bytes[i][2] != 0;
+        std::size_t j = next;
+        while (j < calls.size() && j < next + 8 &&
+               (calls[j].on != on || calls[j].key != bytes[i][1]))
+            ++j;
+        if (j >= calls.size() || calls[j].on != on || calls[j].key != bytes[i][1]) {
+            ++lost;
+            continue;
+        }
+        next = j + 1;
+        if (first < 0) {
+            first = calls[j].sample;
+            firstTick = ticks[i];
+        }
+        const double error = (static_cast<double>(calls[j].sample - first) -
+                              static_cast<double>(ticks[i] - firstTick) * framesPerTick) *
+                             1000 / kRate;
+        errorsMs.push_back(std::fabs(error));
+        if (error > 0.05) lateMs.push_back(error);
+    }
+    std::printf("%s synth playback: %zu of %zu notes reached the synth, %zu more than 0.05 ms "
+                "late, %d xruns\n",
+                label.c_str(), notes - lost, notes, lateMs.size(), xruns.Count());
+    PrintSpread((label + " synth playback |error| on frames from the first note").c_str(),
+                errorsMs, "ms");
 }
 
 } // namespace
@@ -166,6 +251,15 @@ int main(int argc, char** argv)
                                 .count());
                 BenchClicks(dlg, sink, label);
                 BenchPlayback(dlg, sink, label);
+                // The synth as the device: position 1 of the list.
+                if (dlg.Session().Port().DeviceName(1) == CLinuxMidiBackend::kSynthName &&
+                    dlg.Session().Port().Open(1) == 1) {
+                    RunFor(300);
+                    BenchSynthClicks(dlg, label);
+                    BenchSynthPlayback(dlg, label);
+                } else {
+                    std::printf("%s the synth did not open\n", label);
+                }
                 dlg.OnCancel();
             }
             sink.Stop();
@@ -174,6 +268,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("goals: clicks exactly 24000 frames apart; playback |error| median <= 0.02 ms, "
-                "max <= 0.05 ms on frames, every event present, at every period and pace\n");
+                "max <= 0.05 ms on frames, every event present, at every period and pace, at "
+                "the sink and at the synth\n");
     return 0;
 }

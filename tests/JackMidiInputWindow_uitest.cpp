@@ -265,11 +265,11 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
     EXPECT_EQ(events[2].second, "pitchwheel 2048");
     EXPECT_EQ(events[3].second, "note_on 60 0");
     EXPECT_EQ(events[4].second, "note_on 64 0");
-    // Each lies from the first as far as its frame lay from the first one's (48,000 frames a
-    // second), whatever the machine's clock did meanwhile: each tick is rounded to the nearest,
-    // so the two together are within a tick.
+    // Each lies from the first as far as its frame lay from the first one's (50 frames a tick;
+    // on JACK's frames, which a busy dummy server lets slip against its own clock's
+    // microseconds): each tick is rounded to the nearest, so the two together are within a tick.
     for (std::size_t i = 1; i < events.size(); ++i) {
-        const double expected = static_cast<double>(sentFrames[i] - sentFrames[0]) * 960.0 / 48000;
+        const double expected = static_cast<double>(sentFrames[i] - sentFrames[0]) / 50.0;
         EXPECT_NEAR(static_cast<double>(events[i].first - events[0].first), expected, 1.0)
             << "event " << i;
     }
