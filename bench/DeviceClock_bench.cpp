@@ -4,6 +4,9 @@
 // from the take's first event), at periods of 64, 256 and 1024 frames on a synchronous dummy
 // server whose clock keeps the machine's pace, and on one whose clock runs 2 % slow (JACK's clock
 // slowed through tests/support/jack_clock_pace.cpp, as a slow sound card's crystal would be).
+// Then the same with the built-in synth as the device, rendered in the program's JACK client:
+// measured where its rendering hands each note to FluidSynth, on the samples rendered by then
+// (tests/support/SynthCallLog.cpp).
 #include "BenchWindow.h"
 #include "DenseTake.h"
 #include "Stats.h"
@@ -15,6 +18,7 @@
 #include "support/JackXruns.h"
 #include "support/RunUntil.h"
 #include "support/SinkDevice.h"
+#include "support/SynthCallLog.h"
 
 #include <QApplication>
 
@@ -62,12 +66,18 @@ void BenchClicks(CMainDlg& dlg, CJackSink& sink, const std::string& label)
     std::printf("\n");
 }
 
-void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
+// The dense take of about 8 s at tempo 120, recorded into the session's take.
+DenseTake MakeTake(CMainDlg& dlg)
 {
-    // A dense take of about 8 s at tempo 120.
     RecordSettings& settings = dlg.Session().RecordSetup();
     settings.tempo = 120;
-    const DenseTake take = RecordDenseTake(dlg.Session().Take(), settings, 8 * 240);
+    return RecordDenseTake(dlg.Session().Take(), settings, 8 * 240);
+}
+
+void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
+{
+    const DenseTake take = MakeTake(dlg);
+    const RecordSettings& settings = dlg.Session().RecordSetup();
     sink.Arrivals(200);
     CJackXruns xruns;
     dlg.OnPlay();
@@ -96,6 +106,76 @@ void BenchPlayback(CMainDlg& dlg, CJackSink& sink, const std::string& label)
                 label.c_str(), found.size() - lost, found.size(), lateMs.size(), xruns.Count());
     PrintSpread((label + " playback |error| on frames from the first event").c_str(), errorsMs,
                 "ms");
+}
+
+void BenchSynthClicks(CMainDlg& dlg, const std::string& label)
+{
+    dlg.Session().RecordSetup().tempo = 120;
+    dlg.Session().RecordSetup().metroOff = 0;
+    CJackXruns xruns;
+    constexpr int kBeats = 24;
+    const std::size_t mark = SynthCallMark();
+    dlg.OnRecord();
+    RunFor(kBeats * 500 + 200);
+    dlg.OnStop();
+    RunFor(300);
+    std::vector<long long> clicks;
+    for (const SynthCall& call : SynthCallsSince(mark))
+        if (call.on) clicks.push_back(call.sample);
+    std::map<long long, int> spacings;
+    for (std::size_t k = 1; k < clicks.size(); ++k)
+        ++spacings[clicks[k] - clicks[k - 1]];
+    std::printf("%s synth clicks: %zu, %d xruns; frames between clicks:", label.c_str(),
+                clicks.size(), xruns.Count());
+    for (const auto& [frames, count] : spacings)
+        std::printf(" %lld x%d", frames, count);
+    std::printf("\n");
+}
+
+void BenchSynthPlayback(CMainDlg& dlg, const std::string& label)
+{
+    const DenseTake take = MakeTake(dlg);
+    const RecordSettings& settings = dlg.Session().RecordSetup();
+    CJackXruns xruns;
+    const std::size_t mark = SynthCallMark();
+    dlg.OnPlay();
+    RunUntil([&] { return dlg.GetTransportMode() == 0; }, 60000);
+    RunFor(300);
+    const std::vector<SynthCall> calls = SynthCallsSince(mark);
+    const double framesPerTick = kRate * 60.0 / (settings.resolution * settings.tempo);
+    // The take's notes (its controllers are no notes), each found among the calls in order.
+    std::vector<double> errorsMs, lateMs;
+    std::size_t next = 0, lost = 0, notes = 0;
+    long long first = -1;
+    std::uint64_t firstTick = 0;
+    for (std::size_t i = 0; i < take.ticks.size(); ++i) {
+        if (take.bytes[i][0] != 0x90) continue;
+        ++notes;
+        const bool on = take.bytes[i][2] != 0;
+        std::size_t j = next;
+        while (j < calls.size() && j < next + 8 &&
+               (calls[j].on != on || calls[j].key != take.bytes[i][1]))
+            ++j;
+        if (j >= calls.size() || calls[j].on != on || calls[j].key != take.bytes[i][1]) {
+            ++lost;
+            continue;
+        }
+        next = j + 1;
+        if (first < 0) {
+            first = calls[j].sample;
+            firstTick = take.ticks[i];
+        }
+        const double error = (static_cast<double>(calls[j].sample - first) -
+                              static_cast<double>(take.ticks[i] - firstTick) * framesPerTick) *
+                             1000 / kRate;
+        errorsMs.push_back(std::fabs(error));
+        if (error > 0.05) lateMs.push_back(error);
+    }
+    std::printf("%s synth playback: %zu of %zu notes reached the synth, %zu more than 0.05 ms "
+                "late, %d xruns\n",
+                label.c_str(), notes - lost, notes, lateMs.size(), xruns.Count());
+    PrintSpread((label + " synth playback |error| on frames from the first note").c_str(),
+                errorsMs, "ms");
 }
 
 } // namespace
@@ -141,6 +221,15 @@ int main(int argc, char** argv)
                                 .count());
                 BenchClicks(dlg, sink, label);
                 BenchPlayback(dlg, sink, label);
+                // The synth as the device: position 1 of the list.
+                if (dlg.Session().Port().DeviceName(1) == CLinuxMidiBackend::kSynthName &&
+                    dlg.Session().Port().Open(1) == 1) {
+                    RunFor(300);
+                    BenchSynthClicks(dlg, label);
+                    BenchSynthPlayback(dlg, label);
+                } else {
+                    std::printf("%s the synth did not open\n", label);
+                }
                 dlg.OnCancel();
             }
             sink.Stop();
@@ -149,6 +238,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("goals: clicks exactly 24000 frames apart; playback |error| median <= 0.02 ms, "
-                "max <= 0.05 ms on frames, every event present, at every period and pace\n");
+                "max <= 0.05 ms on frames, every event present, at every period and pace, at "
+                "the sink and at the synth\n");
     return 0;
 }

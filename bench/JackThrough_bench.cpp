@@ -1,18 +1,30 @@
 // The input's through-latency in frames: a source client plays into Plinkor:in and, side by
 // side, into a plain JACK client that copies its input to its output in its process callback;
 // the sink takes both. Prints the median, 99th percentile and largest delay of each, in frames,
-// at periods of 64, 256 and 1024 frames.
+// at periods of 64, 256 and 1024 frames. Then, with the built-in synth as the device of the
+// program's window (as the program runs it, its input bound to the window), the delay from a
+// note's frame at Plinkor:in to the start of its sound in the synth's audio, taken by a client
+// of the bench's own on Plinkor:left: the synth starts a note at its next block of 64 samples.
+#include "BenchWindow.h"
 #include "Stats.h"
+#include "app/AppLook.h"
+#include "app/InputLink.h"
+#include "app/MainDlg.h"
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiInput.h"
 #include "midi/MidiOut.h"
 #include "support/JackServer.h"
+#include "support/JackCapture.h"
 #include "support/JackSource.h"
+#include "support/RunUntil.h"
 #include "support/SinkDevice.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <QApplication>
+
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -115,11 +127,81 @@ void BenchPeriod(int period)
     out.Close();
 }
 
+void RunFor(int ms)
+{
+    RunUntil([] { return false; }, ms, 5);
+}
+
+void BenchSynthPeriod(int period)
+{
+    CJackServer server(period, true);
+    if (!server.Start()) {
+        std::printf("period %4d: no JACK server (%s)\n", period, server.Failure().c_str());
+        return;
+    }
+    CLinuxMidiBackend::Options options = CLinuxMidiBackend::DefaultOptions();
+    options.alsa = false;
+    CLinuxMidiBackend backend(options);
+    CMainDlg dlg(backend);
+    dlg.OnInitDialog();
+    CInputLink link(backend.Input(), dlg);
+    link.Start();
+    CCapture capture(static_cast<std::size_t>(48000) * 60);
+    CJackSource source;
+    if (dlg.EndRequested() || dlg.Session().Port().DeviceName(1) != CLinuxMidiBackend::kSynthName ||
+        dlg.Session().Port().Open(1) != 1 || !source.Open() || !source.ConnectTo("Plinkor:in") ||
+        !capture.Start() ||
+        jack_connect(capture.Client(), "Plinkor:left", CCapture::kPortName) != 0) {
+        std::printf("period %4d: the synth, the source or the capture could not be connected\n",
+                    period);
+        return;
+    }
+    // The drum channel's stick: its sound starts at full strength on its first sample.
+    dlg.Session().ChooseChannel(10);
+    dlg.Session().SetReverb(0);
+    dlg.Session().SetChorus(0);
+    RunFor(300);
+    std::vector<double> delays;
+    int unheard = 0;
+    for (int note = 0; note < 24; ++note) {
+        const auto offset = static_cast<std::uint32_t>((note * 37) % period);
+        // Silence first (the SoundFont's own reverb dies away), so that the note's first
+        // sample is its sound's start.
+        RunUntil([&] {
+            const long long end = capture.FirstFrame() + static_cast<long long>(capture.Kept());
+            return capture.Kept() > 4096 && capture.FirstSoundFrom(end - 4096) < 0;
+        }, 5000, 10);
+        const long long start = source.SendInOneCycle({{offset, {0x90, 31, 110}}});
+        RunFor(40);
+        source.SendInOneCycle({{0, {0xB0, 120, 0}}, {0, {0x80, 31, 0}}});
+        RunFor(40);
+        if (start < 0) continue;
+        const long long arrival = start + static_cast<long long>(offset);
+        const long long heard = capture.FirstSoundFrom(arrival - period);
+        if (heard < 0 || heard > arrival + 48000 / 25)
+            ++unheard;
+        else
+            delays.push_back(static_cast<double>(heard - arrival));
+    }
+    char what[80];
+    std::snprintf(what, sizeof what, "period %4d  Plinkor:in -> synth's sound (%d unheard)", period,
+                  unheard);
+    PrintSpread(what, delays, "frames");
+    link.Close();
+    dlg.OnCancel();
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     for (int period : {64, 256, 1024})
         BenchPeriod(period);
+    PrepareWindowBenchmark("plinkor-bench-jack-through");
+    QApplication app(argc, argv);
+    SetUpApplicationLook();
+    for (int period : {64, 256, 1024})
+        BenchSynthPeriod(period);
+    std::printf("goal: the synth's sound within one block of 64 samples of the note's frame\n");
     return 0;
 }

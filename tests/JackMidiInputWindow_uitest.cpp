@@ -17,11 +17,13 @@
 #include "support/RunUntil.h"
 #include "support/TempDir.h"
 #include "support/UserInput.h"
+#include "platform/UpDown.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <jack/jack.h>
 
@@ -65,6 +67,39 @@ struct CRunningProgram {
     CMainDlg dlg;
     CInputLink link;
 };
+
+// The notes and the sustain pedal of a saved take, read back by mido, one line each: the tick
+// from the take's start, then "on CHANNEL NOTE VELOCITY" or "pedal CHANNEL VALUE".
+std::vector<std::string> MidoNotesAndPedal(const std::string& path)
+{
+    CChildProcess mido;
+    if (!mido.Start({"/usr/bin/python3", "-c",
+                     "import mido, sys\n"
+                     "t = 0\n"
+                     "for m in mido.MidiFile(sys.argv[1]).tracks[0]:\n"
+                     "    t += m.time\n"
+                     "    if m.type == 'note_on':\n"
+                     "        print(t, 'on', m.channel, m.note, m.velocity)\n"
+                     "    if m.type == 'control_change' and m.control == 64:\n"
+                     "        print(t, 'pedal', m.channel, m.value)\n",
+                     path}))
+        return {"mido did not start"};
+    std::vector<std::string> lines;
+    std::string line;
+    while (mido.ReadLine(line, std::chrono::seconds(10)))
+        lines.push_back(line);
+    return lines;
+}
+
+// The tick a line of MidoNotesAndPedal begins with, and the rest.
+long long TickOf(const std::string& line)
+{
+    return std::stoll(line.substr(0, line.find(' ')));
+}
+std::string WhatOf(const std::string& line)
+{
+    return line.substr(line.find(' ') + 1);
+}
 
 std::vector<std::string> Hex(const std::vector<CJackSink::Arrival>& arrivals)
 {
@@ -188,7 +223,7 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
     ASSERT_TRUE(RunUntil([&] { return program.dlg.Take().Recorded(); }, 5000));
     RunUntil([] { return false; }, 100);
     // The window is kept busy after each: it sees every message some 80 ms late.
-    std::vector<long long> sentUs;
+    std::vector<long long> sentFrames;
     for (const std::vector<CJackSource::Message>& burst :
          std::vector<std::vector<CJackSource::Message>>{{{10, {0x90, 60, 100}}},
                                                         {{200, {0x90, 64, 90}}},
@@ -197,7 +232,7 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
         const long long start = m_source.SendInOneCycle(burst);
         ASSERT_GE(start, 0);
         for (const CJackSource::Message& m : burst)
-            sentUs.push_back(m_source.SentUs(m.offset));
+            sentFrames.push_back(start + m.offset);
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
         RunUntil([] { return false; }, 30);
     }
@@ -230,10 +265,11 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
     EXPECT_EQ(events[2].second, "pitchwheel 2048");
     EXPECT_EQ(events[3].second, "note_on 60 0");
     EXPECT_EQ(events[4].second, "note_on 64 0");
-    // Each lies from the first as far as its frame lay from the first one's: each tick is
-    // rounded to the nearest, so the two together are within a tick.
+    // Each lies from the first as far as its frame lay from the first one's (50 frames a tick;
+    // on JACK's frames, which a busy dummy server lets slip against its own clock's
+    // microseconds): each tick is rounded to the nearest, so the two together are within a tick.
     for (std::size_t i = 1; i < events.size(); ++i) {
-        const double expected = static_cast<double>(sentUs[i] - sentUs[0]) * 960.0 / 1e6;
+        const double expected = static_cast<double>(sentFrames[i] - sentFrames[0]) / 50.0;
         EXPECT_NEAR(static_cast<double>(events[i].first - events[0].first), expected, 1.0)
             << "event " << i;
     }
@@ -294,5 +330,102 @@ TEST_F(JackMidiInputWindowTest, TheInputComesBackWithTheJackServer)
     EXPECT_TRUE(RunUntil([&] { return program.InputConnectedTo(m_source.PortName()); }, 8000));
     ASSERT_GE(m_source.SendInOneCycle({{9, {0x90, 60, 100}}}), 0);
     EXPECT_TRUE(RunUntil([&] { return program.dlg.HeldKeys().keys[7] == 1; }, 3000));
+    program.Close();
+}
+
+namespace {
+
+// The panel plays on channel 3, two semitones up, and the window has the keyboard.
+void OnChannel3TwoUp(CMainDlg& dlg)
+{
+    dlg.Controls().Get<QComboBox>(kIdcChannel)->setCurrentIndex(2);
+    dlg.Controls().Get<CUpDown>(kIdcShift)->Step(+1);
+    dlg.Controls().Get<CUpDown>(kIdcShift)->Step(+1);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    dlg.activateWindow();
+    dlg.Controls().Get<QLineEdit>(kIdcBankMsb)->setFocus(Qt::OtherFocusReason);
+    RunUntil([] { return false; }, 100);
+}
+
+// A key of the computer keyboard as the window system delivers it, by its X11 keycode.
+void Key(QEvent::Type type, int keycode, Qt::Key qtKey)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent event(type, qtKey, Qt::NoModifier, static_cast<quint32>(keycode), 0, 0, "");
+    QApplication::sendEvent(focus, &event);
+}
+
+} // namespace
+
+TEST_F(JackMidiInputWindowTest, ATakeFromTheInputStartsWithThePedalAndTheNoteHeldIntoTheDownbeat)
+{
+    // 240 beats a minute, 120 ticks a beat: 480 ticks a second; the downbeat is 1.25 s after
+    // the record command.
+    WriteFile(m_dir.File("Plinkor.ini"), "[General]\nDevice=1\n[Record]\nTemp=240\nMetroOff=1\n");
+    CRunningProgram program;
+    ASSERT_FALSE(program.dlg.EndRequested()) << "the sink did not open";
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    OnChannel3TwoUp(program.dlg);
+
+    // In the count-in: a note pressed and let go, then the pedal and a note held into the
+    // downbeat, let go in the take.
+    program.dlg.OnRecord();
+    RunUntil([] { return false; }, 150);
+    ASSERT_GE(m_source.SendInOneCycle({{10, {0x90, 65, 70}}}), 0);
+    RunUntil([] { return false; }, 150);
+    ASSERT_GE(m_source.SendInOneCycle({{10, {0x80, 65, 0}}}), 0);
+    RunUntil([] { return false; }, 150);
+    ASSERT_GE(m_source.SendInOneCycle({{10, {0xB0, 64, 127}}, {30, {0x90, 60, 100}}}), 0);
+    ASSERT_FALSE(program.dlg.Take().Recorded()) << "the count-in was over too soon";
+    ASSERT_TRUE(RunUntil([&] { return program.dlg.Take().Recorded(); }, 5000));
+    RunUntil([] { return false; }, 300);
+    ASSERT_GE(m_source.SendInOneCycle({{10, {0x80, 60, 0}}, {20, {0xB0, 64, 0}}}), 0);
+    RunUntil([] { return false; }, 100);
+    program.dlg.OnStop();
+
+    const std::string take = m_dir.File("take.mid");
+    ASSERT_TRUE(program.dlg.Session().Save(take).Ok());
+    const std::vector<std::string> recorded = MidoNotesAndPedal(take);
+    ASSERT_EQ(recorded.size(), 4u) << ::testing::PrintToString(recorded);
+    EXPECT_EQ(recorded[0], "0 pedal 2 127");
+    EXPECT_EQ(recorded[1], "0 on 2 62 100") << "the pickup, on the panel's channel and shift";
+    EXPECT_EQ(WhatOf(recorded[2]), "on 2 62 0");
+    EXPECT_EQ(WhatOf(recorded[3]), "pedal 2 0");
+    EXPECT_GT(TickOf(recorded[2]), 48) << "let go in the take, some 0.3 s after its start";
+    program.Close();
+}
+
+TEST_F(JackMidiInputWindowTest, F8KeepsWhatCameThroughTheInputInTimeWithTheKeys)
+{
+    CRunningProgram program;
+    ASSERT_FALSE(program.dlg.EndRequested()) << "the sink did not open";
+    ASSERT_TRUE(m_source.ConnectTo("Plinkor:in"));
+    OnChannel3TwoUp(program.dlg);
+
+    // Played without recording, through the input and on the computer keys in turn, then F8.
+    ASSERT_GE(m_source.SendInOneCycle({{10, {0x90, 64, 55}}}), 0);
+    RunUntil([] { return false; }, 150);
+    Key(QEvent::KeyPress, 52, Qt::Key_Z);
+    RunUntil([] { return false; }, 150);
+    ASSERT_GE(m_source.SendInOneCycle({{10, {0x80, 64, 0}}}), 0);
+    RunUntil([] { return false; }, 150);
+    Key(QEvent::KeyRelease, 52, Qt::Key_Z);
+    RunUntil([] { return false; }, 50);
+    Key(QEvent::KeyPress, 74, Qt::Key_F8);
+    Key(QEvent::KeyRelease, 74, Qt::Key_F8);
+    EXPECT_TRUE(program.dlg.Take().Unsaved()) << "F8 made a take";
+
+    const std::string kept = m_dir.File("kept.mid");
+    ASSERT_TRUE(program.dlg.Session().Save(kept).Ok());
+    const std::vector<std::string> notes = MidoNotesAndPedal(kept);
+    ASSERT_EQ(notes.size(), 4u) << ::testing::PrintToString(notes);
+    EXPECT_EQ(notes[0], "0 on 2 66 55") << "the input's note, with its own velocity";
+    EXPECT_EQ(WhatOf(notes[1]), "on 2 50 100") << "then the key's";
+    EXPECT_EQ(WhatOf(notes[2]), "on 2 66 0");
+    EXPECT_EQ(WhatOf(notes[3]), "on 2 50 0");
+    for (std::size_t i = 1; i < notes.size(); ++i)
+        EXPECT_GT(TickOf(notes[i]), TickOf(notes[i - 1])) << "some 0.15 s (36 ticks) apart";
     program.Close();
 }

@@ -200,8 +200,8 @@ TEST_F(JackMidiInputTest, TheInputStaysOpenWhileTheSynthPlaysThroughTheClientAnd
         }
         ASSERT_EQ(taken.size(), 1u);
         EXPECT_EQ(taken[0].message, PackShortMessage(0x92, 65, 100));
-        // The synth is no JACK port: the window sends it the note.
-        EXPECT_FALSE(taken[0].played);
+        // The synth played it in the cycle it came in; with no device, the window sends it.
+        EXPECT_EQ(taken[0].played, round == 0);
         EXPECT_TRUE(Input().IsOpen());
         ASSERT_GE(m_source.SendInOneCycle({{40, {0x80, 60, 0}}}), 0);
         if (round == 0) m_out->Close();

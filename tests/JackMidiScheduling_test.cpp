@@ -138,9 +138,9 @@ TEST_F(JackSchedulingTest, ScheduledMessagesLandOnTheFrameOfTheirInstant)
             const auto ahead = due - Clock::now();
             if (ahead < kPeriodTime && late.empty())
                 late = "message " + std::to_string(i) + " was handed over " +
-                       std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          lead - ahead)
-                                          .count()) +
+                       std::to_string(
+                           std::chrono::duration_cast<std::chrono::microseconds>(lead - ahead)
+                               .count()) +
                        " us late";
         }
         arrivals = m_sink.Arrivals(kQuietMs);
@@ -209,12 +209,17 @@ TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
         ++notes;
     ASSERT_EQ(arrivals.size(), notes + 16) << "nothing of what was dropped came after the clean-up";
     EXPECT_EQ(arrivals.back().hex, "bf 78 00");
-    // The clean-up goes out at the start of the cycle that took the drop in: every note due
-    // before that frame went out, in order, and none due on it or after.
+    // The clean-up goes out at the start of the cycle that took the drop in, or right after a
+    // note that fell due by the drop on a frame of that cycle: every note due before that frame
+    // went out (on it too, for such a note), in order, and none due after it.
     const Arrival& cleanup = arrivals[notes];
-    EXPECT_EQ(cleanup.frame % kPeriod, 0) << "the clean-up went out at the start of a cycle";
+    const bool afterANoteDueByTheDrop = notes > 0 && arrivals[notes - 1].frame == cleanup.frame;
+    EXPECT_TRUE(cleanup.frame % kPeriod == 0 || afterANoteDueByTheDrop)
+        << "the clean-up went out at the start of a cycle, or after what was due in it";
+    const double before =
+        static_cast<double>(cleanup.jackUs) + (afterANoteDueByTheDrop ? kFrameUs : 0);
     std::size_t dueBefore = 0;
-    while (dueBefore < dueUs.size() && dueUs[dueBefore] < static_cast<double>(cleanup.jackUs))
+    while (dueBefore < dueUs.size() && dueUs[dueBefore] < before)
         ++dueBefore;
     EXPECT_EQ(notes, dueBefore) << "the notes due before the clean-up's frame, and no more";
     for (std::size_t i = 0; i < notes; ++i)
@@ -225,6 +230,32 @@ TEST_F(JackSchedulingTest, NothingDroppedReachesTheSinkAfterTheCleanUp)
     EXPECT_GT(notes, 0u) << "the stop fell in the middle of what was queued";
     EXPECT_LT(notes, static_cast<std::size_t>(kNotes))
         << "the stop was handed over " << (stopUs - dueUs[0]) / 1000 << " ms after the first note";
+}
+
+TEST_F(JackSchedulingTest, WhatWasDueByAStopGoesOutBeforeTheCleanUpSentAfterIt)
+{
+    // A click that fell due just before the stop (handed over a lead ahead, it is still on its
+    // way to the process thread), and the stop's note-off for it: the note-off must come last,
+    // or the click sounds on. The three usually reach the process thread in one cycle.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int note = 30 + round;
+        ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x99, note, 100),
+                                    Clock::now() - std::chrono::microseconds(100)),
+                  0);
+        Out().DropScheduled();
+        ASSERT_EQ(Out().NoteOff(note, 10), 0);
+        ASSERT_EQ(Out().SendShort(PackShortMessage(0x9f, 0, 0)), 0); // the round's end
+        std::vector<std::string> heard;
+        Arrival arrival;
+        while (m_sink.NextArrival(arrival, 2000) && arrival.hex != "9f 00 00")
+            heard.push_back(arrival.hex);
+        char click[16], end[16];
+        std::snprintf(click, sizeof click, "99 %02x 64", note);
+        std::snprintf(end, sizeof end, "89 %02x 00", note);
+        const std::vector<std::string> expected{click, end};
+        ASSERT_EQ(heard, expected);
+    }
 }
 
 TEST_F(JackSchedulingTest, OneClientListsAndSends)

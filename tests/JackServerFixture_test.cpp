@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -83,17 +87,19 @@ TEST(JackServerFixture, OnlyAMetadataEnvironmentNoProcessHoldsIsRemoved)
 {
     struct Case {
         const char* what;
-        const char* maps; // the one process's memory map, ENV standing for the environment
-        bool openFile;    // the process holds the environment's region file open
+        // The one process's memory map: ID stands for the device and inode of the environment's
+        // region file, ENV for the environment's folder.
+        const char* maps;
+        bool openFile; // the process holds the environment's region file open
         bool removed;
     };
     const Case cases[] = {
         {"no process holds it", "7f00-7f10 r-xp 00000000 08:01 1 /usr/lib/libjack.so.0\n", false,
          true},
-        {"a process maps it", "7f00-7f10 rw-s 00000000 00:19 7 ENV/__db.001\n", false, false},
+        {"a process maps it", "7f00-7f10 rw-s 00000000 ID ENV/__db.001\n", false, false},
         {"a process holds a file open", "", true, false},
-        {"a process maps a folder of a like name", "7f00-7f10 rw-s 0 00:19 7 ENV-old/__db.001\n",
-         false, true},
+        {"a process of another mount namespace maps a file of the same path",
+         "7f00-7f10 rw-s 00000000 00:01 999999999 ENV/__db.001\n", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,11 +107,18 @@ TEST(JackServerFixture, OnlyAMetadataEnvironmentNoProcessHoldsIsRemoved)
         const fs::path env = dir.Path() / "shm" / ("jack_db-" + std::to_string(getuid()));
         fs::create_directories(env);
         WriteFile((env / "__db.001").string(), "");
+        struct stat region {};
+        ASSERT_EQ(stat((env / "__db.001").c_str(), &region), 0);
+        char id[64];
+        std::snprintf(id, sizeof id, "%x:%02x %llu", major(region.st_dev), minor(region.st_dev),
+                      static_cast<unsigned long long>(region.st_ino));
         const fs::path process = dir.Path() / "proc" / "4242";
         fs::create_directories(process / "fd");
         std::string maps = c.maps;
-        if (const std::size_t at = maps.find("ENV"); at != std::string::npos)
-            maps.replace(at, 3, env.string());
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"ID", id},
+                                       std::pair<std::string, std::string>{"ENV", env.string()}})
+            if (const std::size_t at = maps.find(from); at != std::string::npos)
+                maps.replace(at, from.size(), to);
         WriteFile((process / "maps").string(), maps);
         fs::create_symlink("/dev/null", process / "fd" / "0");
         if (c.openFile) fs::create_symlink(env / "__db.001", process / "fd" / "1");

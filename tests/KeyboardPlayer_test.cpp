@@ -221,6 +221,29 @@ TEST_F(KeyboardPlayerTest, ReleaseAllEndsEveryHeldNoteOnceAndLaterReleasesSendNo
     EXPECT_THAT(Sent(), IsEmpty());
 }
 
+TEST_F(KeyboardPlayerTest, ANoteThePortDidNotTakeSendsNoReleaseOnceADeviceIsOpen)
+{
+    // Pressed while no device is open (the one chosen would not open), released once one is:
+    // the computer key's, the picture's, and ReleaseAll's, which only end what sounded.
+    m_port.Close();
+    m_backend.Clear();
+    m_player.Key(Down(kZ));
+    m_player.PictureKey(PictureDown(kQ));
+    m_player.Key(Down(kS));
+    EXPECT_EQ(m_keys.keys[0], 1) << "the picture still shows the key held";
+    ASSERT_EQ(m_port.Open(0), 1);
+    m_backend.Clear();
+    m_player.Key(Up(kZ));
+    m_player.PictureKey(PictureUp(kQ));
+    m_player.ReleaseAll();
+    EXPECT_THAT(Sent(), IsEmpty());
+    EXPECT_EQ(m_keys.keys[0], 0);
+    // A note that did go out still ends.
+    m_player.Key(Down(kZ));
+    m_player.Key(Up(kZ));
+    EXPECT_THAT(Sent(), ElementsAre(Note(48, 100), Note(48, 0)));
+}
+
 TEST_F(KeyboardPlayerTest, WhileATakePlaysOrAPopupHasTheKeysOnlyAHeldKeysReleaseIsTaken)
 {
     m_player.Key(Down(kZ));

@@ -4,13 +4,15 @@
 // and the connections are remembered in the settings file.
 #include "midi/MidiInput.h"
 #include "midi/ShortMessage.h"
+#include "record/RecordedEvent.h"
+#include "support/FakeMidiInput.h"
 #include "support/SessionRig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
+#include <cstdio>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -18,60 +20,17 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// An input whose ports and messages the test sets; it notes what the session asks of it.
-class CFakeInput final : public CMidiInput {
-public:
-    bool Open() override { return open = canOpen; }
-    bool IsOpen() const override { return open; }
-    void Close() override
-    {
-        open = false;
-        ++closes;
+// A take's events, one line each: delta, status (hex), data 1 and 2.
+std::vector<std::string> Lines(const std::vector<RecordedEvent>& events)
+{
+    std::vector<std::string> lines;
+    char line[32];
+    for (const RecordedEvent& e : events) {
+        std::snprintf(line, sizeof line, "%u %02x %u %u", e.delta, e.status, e.data1, e.data2);
+        lines.push_back(line);
     }
-    void SetVoice(int channel_, int shift_) override
-    {
-        channel = channel_;
-        shift = shift_;
-    }
-    void Release() override { ++releases; }
-    int WakeFd() const override { return -1; }
-    std::size_t Take(MidiInputMessage* out, std::size_t max) override
-    {
-        std::size_t taken = 0;
-        for (; taken < max && !waiting.empty(); ++taken) {
-            out[taken] = waiting.front();
-            waiting.pop_front();
-        }
-        return taken;
-    }
-    bool TakePortsChanged() override { return std::exchange(portsChanged, false); }
-    std::vector<std::string> Connections() override { return connected; }
-    bool HasPort(const std::string& port) override
-    {
-        return std::find(ports.begin(), ports.end(), port) != ports.end();
-    }
-    bool ConnectFrom(const std::string& port) override
-    {
-        if (!open || !HasPort(port)) return false;
-        if (std::find(connected.begin(), connected.end(), port) == connected.end())
-            connected.push_back(port);
-        return true;
-    }
-
-    void Comes(std::uint32_t message, bool played)
-    {
-        MidiInputMessage m;
-        m.message = message;
-        m.played = played;
-        m.instant = std::chrono::steady_clock::now();
-        waiting.push_back(m);
-    }
-
-    bool canOpen = true, open = false, portsChanged = false;
-    int channel = 0, shift = 0, releases = 0, closes = 0;
-    std::vector<std::string> ports, connected;
-    std::deque<MidiInputMessage> waiting;
-};
+    return lines;
+}
 
 class SessionInputTest : public ::testing::Test {
 protected:
@@ -163,4 +122,84 @@ TEST_F(SessionInputTest, WithoutJackTheRememberedPortsStayAsTheyAreAndComeBackWi
     m_input.open = false; // the server went again
     m_session.CloseInput();
     EXPECT_EQ(ReadFile(Ini()), before);
+}
+
+// What a player does on the MIDI keyboard around the downbeat, and what the take then begins
+// with after its eight initial events: a note or the pedal held into the downbeat is in the
+// take from tick 0 as it sounded, and what was pressed and released within the count-in leaves
+// nothing, also when the session sees it only after the downbeat (it came in before).
+TEST_F(SessionInputTest, WhatTheInputHoldsAtTheDownbeatStartsTheTake)
+{
+    struct Step {
+        double at;   // seconds from the record command; the downbeat is at 2.5, 240 ticks a second
+        double seen; // when the session sees it
+        std::uint32_t message;
+    };
+    struct PickupCase {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<RecordedEvent> expected;
+    };
+    const auto on = [](int note, int velocity) { return PackShortMessage(0x90, note, velocity); };
+    const auto off = [](int note) { return PackShortMessage(0x80, note, 0); };
+    const auto pedal = [](int value) { return PackShortMessage(0xB0, 64, value); };
+    const PickupCase cases[] = {
+        {"a note held across the downbeat",
+         {{2.4, 2.4, on(60, 90)}, {3.0, 3.0, off(60)}},
+         {{0, 0x90, 60, 90}, {120, 0x90, 60, 0}}},
+        {"a note pressed and released in the count-in", {{1.0, 1.0, on(62, 100)}, {1.5, 1.5, off(62)}}, {}},
+        {"a note pressed and released just before the downbeat, seen after it",
+         {{2.40, 2.55, on(62, 100)}, {2.48, 2.55, off(62)}, {2.75, 2.75, on(64, 70)}},
+         {{60, 0x90, 64, 70}}},
+        {"a note held from the count-in, released just before the downbeat, seen after it",
+         {{1.0, 1.0, on(65, 100)}, {2.45, 2.6, off(65)}, {2.75, 2.75, on(64, 70)}},
+         {{60, 0x90, 64, 70}}},
+        {"a note pressed just before the downbeat, seen after one played in the take",
+         {{2.45, 2.6, on(67, 50)}, {2.55, 2.55, on(69, 60)}, {3.0, 3.0, off(67)}},
+         {{0, 0x90, 67, 50}, {12, 0x90, 69, 60}, {108, 0x90, 67, 0}}},
+        {"the pedal held across the downbeat",
+         {{1.0, 1.0, pedal(127)}, {2.6, 2.6, on(60, 80)}, {2.75, 2.75, off(60)}, {3.0, 3.0, pedal(0)}},
+         {{0, 0xB0, 64, 127}, {24, 0x90, 60, 80}, {36, 0x90, 60, 0}, {60, 0xB0, 64, 0}}},
+        {"the pedal held since before the record command",
+         {{-0.5, -0.5, pedal(100)}, {2.75, 2.75, on(60, 80)}},
+         {{0, 0xB0, 64, 100}, {60, 0x90, 60, 80}}},
+        {"the pedal pressed and released in the count-in",
+         {{0.5, 0.5, pedal(127)}, {1.5, 1.5, pedal(0)}, {2.75, 2.75, on(60, 80)}},
+         {{60, 0x90, 60, 80}}},
+        {"the pedal let go just before the downbeat, seen after it",
+         {{1.0, 1.0, pedal(127)}, {2.45, 2.6, pedal(0)}, {2.75, 2.75, on(60, 80)}},
+         {{60, 0x90, 60, 80}}},
+    };
+    for (const PickupCase& c : cases) {
+        CSessionRig rig;
+        CFakeInput input;
+        rig.Start();
+        rig.session->StartInput(input);
+        rig.RunFor(1.0);
+        std::vector<Step> steps = c.steps;
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](const Step& a, const Step& b) { return a.seen < b.seen; });
+        double now = -1.0;
+        bool recording = false;
+        const auto runTo = [&](double t) {
+            if (!recording && t >= 0) {
+                rig.RunFor(-now);
+                now = 0;
+                rig.session->Record();
+                recording = true;
+            }
+            rig.RunFor(t - now);
+            now = t;
+        };
+        for (const Step& step : steps) {
+            runTo(step.seen);
+            input.Comes(step.message, true, step.seen - step.at);
+            rig.session->InputWoke();
+        }
+        runTo(3.5);
+        rig.session->Stop();
+        const auto events = rig.session->Take().Events();
+        ASSERT_GE(events.size(), 8u) << c.name;
+        EXPECT_EQ(Lines({events.begin() + 8, events.end()}), Lines(c.expected)) << c.name;
+    }
 }

@@ -1,15 +1,19 @@
 // The session's keep command and its end when nobody asked for it, without a window.
+#include "midi/ShortMessage.h"
 #include "play/KeyTable.h"
 #include "record/TransportMode.h"
+#include "support/FakeMidiInput.h"
 #include "support/SessionRig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace {
@@ -36,6 +40,19 @@ bool IsReleaseOf(std::uint32_t m, std::uint32_t press)
 std::uint32_t Packed(const RecordedEvent& e)
 {
     return e.status | (std::uint32_t{e.data1} << 8) | (std::uint32_t{e.data2} << 16);
+}
+
+// A take's events after its eight initial ones, one line each: delta, status (hex), data 1, 2.
+std::vector<std::string> PlayedLines(std::span<const RecordedEvent> events)
+{
+    std::vector<std::string> lines;
+    char line[32];
+    for (std::size_t i = 8; i < events.size(); ++i) {
+        const RecordedEvent& e = events[i];
+        std::snprintf(line, sizeof line, "%u %02x %u %u", e.delta, e.status, e.data1, e.data2);
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 class SessionKeepTest : public ::testing::Test {
@@ -139,4 +156,80 @@ TEST_F(SessionKeepTest, AnUnattendedEndWithoutAnUnsavedTakeWritesNothing)
     PlayPhrase();
     EXPECT_FALSE(m_session.EndUnattended());
     EXPECT_EQ(m_rig.Backend().OpenDevice(), -2);
+}
+
+// What came through the MIDI input is kept with what the keys played, each at the instant it
+// came in (the session may see the input's messages a little late), with its own velocity and
+// on the channel it sounded on; the pedal held down at the first note is down from tick 0.
+TEST(SessionKeep, F8KeepsWhatCameThroughTheInputInTimeWithTheKeys)
+{
+    struct Step {
+        double at;   // seconds into the phrase; 240 ticks a second
+        double seen; // when the session sees it (a key's is when it is pressed)
+        int key;     // a key of the computer keyboard, pressed (velocity 1) or released (0)
+        std::uint32_t message; // else a message through the input
+    };
+    struct KeepCase {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    };
+    const auto in = [](double at, double seen, std::uint32_t message) {
+        return Step{at, seen, 0, message};
+    };
+    const auto key = [](double at, bool down) { return Step{at, at, 'Z', down ? 1u : 0u}; };
+    const auto on = [](int note, int velocity) { return PackShortMessage(0x90, note, velocity); };
+    const auto off = [](int note) { return PackShortMessage(0x80, note, 0); };
+    const auto pedal = [](int value) { return PackShortMessage(0xB0, 64, value); };
+    const KeepCase cases[] = {
+        {"the input alone, on the channel it sounded on",
+         {in(0.5, 0.5, PackShortMessage(0x92, 60, 77)), in(1.0, 1.0, PackShortMessage(0x82, 60, 0))},
+         {"0 92 60 77", "120 92 60 0"}},
+        {"with the keys, the input seen late",
+         {key(0.5, true), in(0.7, 0.8, on(64, 90)), key(1.0, false), in(0.9, 1.05, off(64))},
+         {"0 90 48 100", "48 90 64 90", "48 90 64 0", "24 90 48 0"}},
+        {"the input's note first, seen after a key's",
+         {in(0.45, 0.55, on(60, 30)), key(0.5, true), key(0.75, false), in(0.8, 0.8, off(60))},
+         {"0 90 60 30", "12 90 48 100", "60 90 48 0", "12 90 60 0"}},
+        {"the pedal held down at the first note",
+         {in(0.2, 0.2, pedal(127)), in(0.5, 0.5, on(60, 70)), in(1.0, 1.0, off(60)),
+          in(1.25, 1.25, pedal(0))},
+         {"0 b0 64 127", "0 90 60 70", "120 90 60 0", "60 b0 64 0"}},
+        {"the pedal pressed and let go before the first note",
+         {in(0.1, 0.1, pedal(127)), in(0.2, 0.2, pedal(0)), in(0.5, 0.5, on(60, 70)),
+          in(1.0, 1.0, off(60))},
+         {"0 90 60 70", "120 90 60 0"}},
+    };
+    for (const KeepCase& c : cases) {
+        CSessionRig rig;
+        CFakeInput input;
+        rig.Start();
+        rig.session->StartInput(input);
+        rig.RunFor(2.0);
+        std::vector<Step> steps = c.steps;
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](const Step& a, const Step& b) { return a.seen < b.seen; });
+        double now = 0;
+        for (const Step& step : steps) {
+            rig.RunFor(step.seen - now);
+            now = step.seen;
+            if (step.key) {
+                rig.session->Key(step.message ? Down(step.key) : Up(step.key));
+            } else {
+                input.Comes(step.message, true, step.seen - step.at);
+                rig.session->InputWoke();
+            }
+        }
+        rig.RunFor(1.0);
+        EXPECT_TRUE(rig.session->CanKeep()) << c.name;
+        EXPECT_TRUE(rig.session->Key(Down(kVkF8)));
+        const auto events = rig.session->Take().Events();
+        if (events.size() < 8) {
+            ADD_FAILURE() << c.name << ": nothing was kept";
+            continue;
+        }
+        for (const RecordedEvent& e : events.first(8))
+            EXPECT_EQ(e.delta, 0u) << c.name;
+        EXPECT_EQ(PlayedLines(events), c.expected) << c.name;
+    }
 }

@@ -143,3 +143,63 @@ TEST(SynthSchedule, AScheduledNoteStartsWithinOneBlockOfItsSample)
         EXPECT_LT(onset - ownStart, static_cast<long long>(due) + 64) << "within one of the synth's blocks";
     }
 }
+
+// A cycle rendered inside a JACK client: the scheduled messages on frames of its timeline, and
+// the messages that came in during the cycle, live, on their offsets. Each is applied where it
+// falls, in order, on the frame the pieces rendered before it reach; a late one at the start;
+// a message that must wait (a program change while an instrument is being pinned) keeps the
+// scheduled ones after it for the next cycle, but never the live ones, which have no queue.
+TEST(SynthSchedule, LiveMessagesPlayOnTheirOffsetsAmongTheScheduledOnes)
+{
+    constexpr std::int64_t kCycleStart = 10'000;
+    constexpr int kFrames = 256;
+    const CSynthSchedule::Live live[] = {{0, 10}, {40, 11}, {99, 12}, {150, 13}, {255, 14}};
+    struct Case {
+        std::int64_t start;
+        bool waits; // message 3 waits in this cycle
+        std::vector<std::pair<std::uint32_t, int>> applied;
+    };
+    const Case cases[] = {
+        {kCycleStart, false,
+         {{1, 0}, {10, 0}, {2, 40}, {11, 40}, {12, 99}, {3, 100}, {4, 120}, {13, 150}, {14, 255}}},
+        {kCycleStart, true, {{1, 0}, {10, 0}, {2, 40}, {11, 40}, {12, 99}, {13, 150}, {14, 255}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waits ? "a program change waits" : "nothing waits");
+        CSynthSchedule s(kRate);
+        // 1 is late, 3 may wait, 5 falls in the next cycle.
+        for (const auto& [message, due] : std::vector<std::pair<std::uint32_t, std::int64_t>>{
+                 {1, kCycleStart - 5}, {2, kCycleStart + 40}, {3, kCycleStart + 100},
+                 {4, kCycleStart + 120}, {5, kCycleStart + 300}})
+            ASSERT_TRUE(s.PushOnTimeline(message, due));
+        std::vector<std::pair<std::uint32_t, int>> applied;
+        int cursor = 0;
+        const auto offsetOf = [&c](std::int64_t due) { return due - c.start; };
+        const auto render = [&](int offset, int count) {
+            EXPECT_EQ(offset, cursor);
+            cursor += count;
+        };
+        s.ProcessCycle(
+            kFrames, offsetOf, render,
+            [&](std::uint32_t message) {
+                if (c.waits && message == 3) return false;
+                applied.push_back({message, cursor});
+                return true;
+            },
+            live, std::size(live));
+        EXPECT_EQ(cursor, kFrames) << "every frame rendered once, in order";
+        EXPECT_EQ(applied, c.applied);
+        // The next cycle: what waited, and message 5 on its frame.
+        applied.clear();
+        cursor = 0;
+        const auto next = [](std::int64_t due) { return due - (kCycleStart + kFrames); };
+        s.ProcessCycle(kFrames, next, render, [&](std::uint32_t message) {
+            applied.push_back({message, cursor});
+            return true;
+        });
+        const std::vector<std::pair<std::uint32_t, int>> rest =
+            c.waits ? std::vector<std::pair<std::uint32_t, int>>{{3, 0}, {4, 0}, {5, 44}}
+                    : std::vector<std::pair<std::uint32_t, int>>{{5, 44}};
+        EXPECT_EQ(applied, rest);
+    }
+}

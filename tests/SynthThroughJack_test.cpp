@@ -5,6 +5,7 @@
 #include "midi/LinuxMidiBackend.h"
 #include "midi/MidiOut.h"
 #include "midi/ShortMessage.h"
+#include "support/JackCapture.h"
 #include "support/JackProbe.h"
 #include "support/JackServer.h"
 #include "support/JackXruns.h"
@@ -28,110 +29,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
-
-// A JACK client of the test's own with one audio input: it keeps what reaches it, with the
-// absolute frame of the first sample kept, and each cycle's place on JACK's clock.
-class CCapture {
-public:
-    static constexpr const char* kPortName = "plinkor_capture:in";
-
-    explicit CCapture(std::size_t frames) : m_samples(frames), m_cycles(frames / 64) {}
-    ~CCapture()
-    {
-        if (m_client) jack_client_close(m_client);
-    }
-    bool Start()
-    {
-        m_client = jack_client_open("plinkor_capture", JackNoStartServer, nullptr);
-        if (!m_client) return false;
-        m_port = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        return m_port && jack_set_process_callback(m_client, &CCapture::Process, this) == 0 &&
-               jack_activate(m_client) == 0;
-    }
-    jack_client_t* Client() const { return m_client; }
-    // Samples kept so far, the first on frame FirstFrame().
-    std::size_t Kept() const { return m_kept.load(std::memory_order_acquire); }
-    long long FirstFrame() const { return m_first; }
-    float Sample(std::size_t i) const { return m_samples[i]; }
-    // The frame an instant of JACK's clock fell on, as a client places it: in the first
-    // cycle whose own reading of the clock (jack_time_to_frames there) puts it before the
-    // cycle's end, on that frame (JACK's clock and its frames need not keep step: the dummy
-    // driver on a loaded machine slips); -1 when no cycle kept holds it.
-    long long FrameOf(double jackUs) const
-    {
-        const std::size_t cycles = m_cycleCount.load(std::memory_order_acquire);
-        for (std::size_t c = 0; c < cycles; ++c) {
-            const Cycle& cycle = m_cycles[c];
-            const double frames = static_cast<double>(cycle.frames);
-            const long long at = std::llround((jackUs - static_cast<double>(cycle.us)) * frames /
-                                              static_cast<double>(cycle.nextUs - cycle.us));
-            if (at < static_cast<long long>(cycle.frames))
-                return cycle.start + std::max(0LL, at);
-        }
-        return -1;
-    }
-    // Whether the client ran every cycle from frame to frame + length: on a loaded machine a
-    // cycle of its may be skipped, and what it would have kept is lost.
-    bool Ran(long long from, long long length) const
-    {
-        const std::size_t cycles = m_cycleCount.load(std::memory_order_acquire);
-        long long covered = from;
-        for (std::size_t c = 0; c < cycles && covered < from + length; ++c) {
-            const Cycle& cycle = m_cycles[c];
-            const long long end = cycle.start + cycle.frames;
-            if (end <= covered) continue;
-            if (cycle.start > covered) return false;
-            covered = end;
-        }
-        return covered >= from + length;
-    }
-
-private:
-    // Each cycle's samples where its frames put them: a cycle the server skipped leaves
-    // silence, not a shift.
-    static int Process(jack_nframes_t frames, void* data)
-    {
-        auto* self = static_cast<CCapture*>(data);
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(self->m_port, frames));
-        const jack_nframes_t now = jack_last_frame_time(self->m_client);
-        jack_nframes_t current = 0;
-        jack_time_t us = 0, nextUs = 0;
-        float period = 0;
-        const std::size_t cycle = self->m_cycleCount.load(std::memory_order_relaxed);
-        if (cycle < self->m_cycles.size() &&
-            jack_get_cycle_times(self->m_client, &current, &us, &nextUs, &period) == 0) {
-            self->m_cycles[cycle] = {static_cast<long long>(current), frames, us, nextUs};
-            self->m_cycleCount.store(cycle + 1, std::memory_order_release);
-        }
-        if (!self->m_started) {
-            self->m_first = now;
-            self->m_started = true;
-        }
-        const std::size_t at = static_cast<jack_nframes_t>(now - self->m_first);
-        std::size_t kept = self->m_kept.load(std::memory_order_relaxed);
-        for (jack_nframes_t i = 0; i < frames && at + i < self->m_samples.size(); ++i) {
-            self->m_samples[at + i] = in[i];
-            kept = at + i + 1;
-        }
-        self->m_kept.store(kept, std::memory_order_release);
-        return 0;
-    }
-
-    jack_client_t* m_client = nullptr;
-    jack_port_t* m_port = nullptr;
-    struct Cycle {
-        long long start = 0;
-        jack_nframes_t frames = 0;
-        jack_time_t us = 0;
-        jack_time_t nextUs = 0;
-    };
-    std::vector<float> m_samples;
-    std::vector<Cycle> m_cycles;
-    std::atomic<std::size_t> m_cycleCount{0};
-    std::atomic<std::size_t> m_kept{0};
-    jack_nframes_t m_first = 0;
-    bool m_started = false;
-};
 
 // The clients that have ports in the graph.
 std::set<std::string> ClientsInGraph()

@@ -662,6 +662,32 @@ TEST(Transport, APickupHeldIntoTheDownbeatIsKeptAndATakeNeverBeginsWithANoteOff)
     }
 }
 
+// A window kept busy wakes for the downbeat late: what was played after the downbeat's instant
+// and handed over before that wake-up is in the take at its own tick, not in the count-in.
+TEST(Transport, WhatWasPlayedAfterTheDownbeatBeforeItsLateWakeUpIsInTheTakeAtItsTick)
+{
+    auto rig = std::make_unique<Rig>();
+    const std::int64_t command = rig->Now();
+    rig->transport.StartRecording();
+    rig->RunUntil(command + Seconds(2.0));
+    rig->transport.Record(0x90, 60, 90, rig->Now()); // held into the downbeat at 2.5
+    rig->RunUntil(command + Seconds(2.4));
+    rig->MoveTo(command + Seconds(2.6)); // the downbeat's wake-up has not come yet
+    rig->transport.Record(0x90, 60, 0, command + Seconds(2.55));
+    rig->transport.Record(0x90, 62, 80, command + Seconds(2.575));
+    rig->RunUntil(command + Seconds(3.0));
+    rig->transport.Stop();
+    const auto events = rig->buffer->Events();
+    ASSERT_EQ(events.size(), 11u);
+    const RecordedEvent expected[] = {{0, 0x90, 60, 90}, {12, 0x90, 60, 0}, {6, 0x90, 62, 80}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(events[8 + i].delta, expected[i].delta) << i;
+        EXPECT_EQ(events[8 + i].status, expected[i].status) << i;
+        EXPECT_EQ(events[8 + i].data1, expected[i].data1) << i;
+        EXPECT_EQ(events[8 + i].data2, expected[i].data2) << i;
+    }
+}
+
 // Stop ends the click that sounds: in the count-in, in the take, on an accent, and when the
 // next click had been handed over ahead and was dropped (then the one before it sounds).
 TEST(Transport, StopEndsTheSoundingClick)

@@ -3,6 +3,8 @@
 #include "record/RecordSettings.h"
 #include "record/TakeNotes.h"
 
+#include <array>
+
 CPlayHistory::CPlayHistory() : m_entries(kCapacity) {}
 
 void CPlayHistory::Add(std::uint32_t message, std::int64_t counter, const TakeVoice& voice)
@@ -11,7 +13,14 @@ void CPlayHistory::Add(std::uint32_t message, std::int64_t counter, const TakeVo
         m_first = (m_first + 1) % kCapacity;
         --m_count;
     }
-    m_entries[(m_first + m_count) % kCapacity] = Entry{counter, message, voice};
+    // In the order of the instants: a message seen late (the input's) goes back before those
+    // that happened after it, a few places at most.
+    std::uint32_t at = m_count;
+    while (at > 0 && At(at - 1).counter > counter) {
+        m_entries[(m_first + at) % kCapacity] = At(at - 1);
+        --at;
+    }
+    m_entries[(m_first + at) % kCapacity] = Entry{counter, message, voice};
     ++m_count;
 }
 
@@ -39,6 +48,12 @@ bool CPlayHistory::KeepInto(CRecordBuffer& buffer, const RecordSettings& setting
     buffer.Begin(settings, start.counter);
     for (std::uint32_t message : InitialEvents(start.voice))
         buffer.Append(0, message);
+    // The sustain pedal held down at the first note is down from its start.
+    std::array<std::uint32_t, 16> pedal{};
+    for (std::uint32_t index = 0; index < first; ++index)
+        if (IsSustain(At(index).message)) pedal[At(index).message & 0x0F] = At(index).message;
+    for (std::uint32_t message : pedal)
+        if (IsSustainDown(message)) buffer.Append(0, message);
     CTakeNotes notes;
     for (std::uint32_t index = first; index < m_count; ++index) {
         const Entry& entry = At(index);

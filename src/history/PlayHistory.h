@@ -20,8 +20,9 @@ public:
 
     CPlayHistory();
 
-    // A message just played, at the clock's counter reading, with the voice it was played in.
-    // When the history is full the oldest message goes.
+    // A message just played, at the clock's counter reading, with the voice it was played in;
+    // it takes its place among the others by that reading. When the history is full the oldest
+    // message goes.
     void Add(std::uint32_t message, std::int64_t counter, const TakeVoice& voice);
     // Forgets everything played so far.
     void Clear();
@@ -30,8 +31,9 @@ public:
     bool HasNote() const;
 
     // Makes what was played the take of buffer, from its first note-on on (the silence and
-    // whatever came before it dropped, and any release of a note pressed before it), then
-    // forgets it. False, and the buffer as it was, when no note was pressed.
+    // whatever came before it dropped, and any release of a note pressed before it; the
+    // sustain pedal held down then is down from the start), then forgets it. False, and the
+    // buffer as it was, when no note was pressed.
     bool KeepInto(CRecordBuffer& buffer, const RecordSettings& settings);
 
 private:

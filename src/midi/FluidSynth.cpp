@@ -231,7 +231,8 @@ int CFluidSynth::SendOnTimeline(std::uint32_t message, std::int64_t due)
 }
 
 void CFluidSynth::RenderCycle(float* left, float* right, int frames, OffsetOf offsetOf,
-                              const void* context)
+                              const void* context, const CSynthSchedule::Live* live,
+                              std::size_t liveCount)
 {
     if (!m_synth) return;
     m_schedule->ProcessCycle(
@@ -239,7 +240,14 @@ void CFluidSynth::RenderCycle(float* left, float* right, int frames, OffsetOf of
         [this, left, right](int offset, int count) {
             fluid_synth_write_float(m_synth, count, left + offset, 0, 1, right + offset, 0, 1);
         },
-        [this](std::uint32_t message) { return Apply(message); });
+        [this](std::uint32_t message) { return Apply(message); }, live, liveCount);
+}
+
+bool CFluidSynth::PlaysInRendering(std::uint32_t message)
+{
+    const std::uint8_t kind = ShortMessageStatus(message) & 0xF0;
+    if (kind == 0xC0) return false;
+    return !(kind == 0xB0 && (ShortMessageData1(message) == 0 || ShortMessageData1(message) == 32));
 }
 
 int CFluidSynth::DropScheduled()

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "midi/SynthSchedule.h"
+
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 struct _fluid_audio_driver_t;
-class CSynthSchedule;
 
 // The built-in General MIDI synthesizer: a FluidSynth synth with one SoundFont loaded.
 // It can render offline (Render) or play through an audio driver (StartAudio).
@@ -80,12 +81,19 @@ public:
     // for those samples on its own sample.
     void Render(float* interleaved, int frames);
     // Rendering in another program's cycle (a JACK client's), into two buffers: a message sent
-    // with SendOnTimeline is due at an instant of that program's clock, and offsetOf(context,
-    // due) gives the frame of the cycle it falls on.
+    // with SendOnTimeline is due on a frame of that program's timeline, and offsetOf(context,
+    // due) gives the frame of the cycle it falls on. The live messages (in order of their
+    // offsets) are played on their frames of the cycle: they come from the rendering thread
+    // itself, so they need no queue, and only messages PlaysInRendering takes may be among them.
     int SendOnTimeline(std::uint32_t message, std::int64_t due);
     using OffsetOf = std::int64_t (*)(const void* context, std::int64_t due);
     void RenderCycle(float* left, float* right, int frames, OffsetOf offsetOf,
-                     const void* context);
+                     const void* context, const CSynthSchedule::Live* live = nullptr,
+                     std::size_t liveCount = 0);
+    // Whether the rendering may play a message that the sending side never sees: any but a
+    // bank select (the sending side follows the banks, to load what a program change will
+    // select) and a program change (its instrument is loaded before it is queued).
+    static bool PlaysInRendering(std::uint32_t message);
     // Offline rendering: the instant on the steady clock of the next sample Render makes.
     void SetInstantOfNextSample(std::chrono::steady_clock::time_point instant);
 

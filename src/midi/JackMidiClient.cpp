@@ -26,6 +26,9 @@ constexpr std::size_t kQueueEvents = 4096;
 constexpr std::size_t kPendingEvents = 4096;
 // How long a departing device waits for what it queued to go out.
 constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
+// The cycles in a row whose graph must hold a new connection before it counts as carrying:
+// on PipeWire's JACK the link is complete a moment before its buffers are handed over.
+constexpr int kCarryingCycles = 2;
 // Time for the timer that hands over scheduled messages to wake late, on top of two periods.
 constexpr auto kLeadMargin = std::chrono::milliseconds(10);
 // How far past the instant of a drop a message may be due and still count as due by then: the
@@ -43,20 +46,23 @@ constexpr auto kOffsetRefresh = std::chrono::seconds(1);
 constexpr std::uint8_t kMessage = 0;
 constexpr std::uint8_t kDrop = 1;
 constexpr std::uint8_t kAtFrame = 2;
+// A scheduled message a drop kept, as due by then: on its frame still, but nothing sent after
+// the drop goes out before it (the stop's note-off for a click that fell due just before).
+constexpr std::uint8_t kKept = 3;
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 // Whether a held message waits for its instant (a due instant of JACK's clock, or a frame).
 bool Scheduled(const CJackMidiClient::Event& e)
 {
-    return e.kind == kAtFrame || (e.kind == kMessage && e.due != 0);
+    return e.kind == kAtFrame || e.kind == kKept || (e.kind == kMessage && e.due != 0);
 }
 
 // Whether a held message goes out after another: one sent at once before every scheduled one,
 // scheduled ones by their frames (which wrap: compared by their difference).
 bool Later(const CJackMidiClient::Event& a, const CJackMidiClient::Event& b)
 {
-    if (!Scheduled(b)) return Scheduled(a);
+    if (!Scheduled(b)) return Scheduled(a) && a.kind != kKept;
     if (!Scheduled(a)) return false;
     return static_cast<std::int32_t>(a.frame - b.frame) > 0;
 }
@@ -92,7 +98,7 @@ CJackMidiClient::CJackMidiClient()
       m_goneFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_incoming(jack_ringbuffer_create(kIncomingEvents * sizeof(Incoming))),
       m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_throughOut(kThroughEvents),
-      m_pending(kPendingEvents)
+      m_live(kThroughEvents), m_pending(kPendingEvents)
 {
     if (m_queue) jack_ringbuffer_mlock(m_queue);
     if (m_incoming) jack_ringbuffer_mlock(m_incoming);
@@ -133,11 +139,6 @@ bool CJackMidiClient::Open()
     return true;
 }
 
-std::int64_t CJackCycle::FrameOf(std::uint64_t jackUs) const
-{
-    return static_cast<std::int32_t>(jack_time_to_frames(m_client, jackUs) - m_start);
-}
-
 void CJackMidiClient::Close()
 {
     if (!m_client) return;
@@ -150,6 +151,7 @@ void CJackMidiClient::Close()
     m_active = false;
     m_inputOpen = false;
     m_outConnected.store(false, std::memory_order_release);
+    m_awaitingConnection.store(false, std::memory_order_release);
     m_dead.store(false, std::memory_order_release);
     m_offsetRead = {};
     jack_ringbuffer_reset(m_queue);
@@ -159,7 +161,7 @@ void CJackMidiClient::Close()
     // What the input held went with the client; its messages that were not taken go too.
     m_through.Forget();
     jack_ringbuffer_reset(m_incoming);
-    m_throughCount = m_throughWritten = 0;
+    m_throughCount = m_throughWritten = m_liveCount = 0;
 }
 
 bool CJackMidiClient::OpenInput()
@@ -177,7 +179,10 @@ void CJackMidiClient::CloseInput()
 {
     if (!m_inputOpen) return;
     m_inputOpen = false;
-    if (!m_outConnected.load(std::memory_order_acquire)) Close();
+    // A device on the client keeps it: what the input held ends there in the next cycle.
+    if (!m_outConnected.load(std::memory_order_acquire) &&
+        !m_audio.load(std::memory_order_acquire))
+        Close();
 }
 
 void CJackMidiClient::CloseUnlessInput()
@@ -275,12 +280,20 @@ std::vector<std::string> CJackMidiClient::InputPortNames()
 
 bool CJackMidiClient::Connect(const std::string& destination)
 {
+    // No JACK port has a name that long.
+    if (destination.size() >= m_destination.size()) return false;
     if (!Usable()) return false;
     if (!m_active) {
         if (jack_activate(m_client) != 0) return false;
         m_active = true;
     }
     jack_port_disconnect(m_client, m_port);
+    // What is sent from now on waits for the graph to carry the connection.
+    StopAwaiting();
+    std::copy(destination.begin(), destination.end(), m_destination.begin());
+    m_destination[destination.size()] = '\0';
+    m_carryingCycles = 0;
+    m_awaitingConnection.store(true, std::memory_order_release);
     const int result = jack_connect(m_client, jack_port_name(m_port), destination.c_str());
     if (result != 0 && result != EEXIST) {
         Disconnect();
@@ -301,6 +314,8 @@ void CJackMidiClient::Disconnect()
         while (m_written.load(std::memory_order_acquire) < m_queued &&
                std::chrono::steady_clock::now() < until && IsUsable())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A connection that never carried lets its queue go: the cycles below end it.
+        m_awaitingConnection.store(false, std::memory_order_release);
         const std::uint64_t cycle = m_cycles.load(std::memory_order_acquire);
         while (m_cycles.load(std::memory_order_acquire) < cycle + 2 &&
                std::chrono::steady_clock::now() < until && IsUsable())
@@ -314,6 +329,7 @@ void CJackMidiClient::Disconnect()
         jack_deactivate(m_client);
     }
     m_outConnected.store(false, std::memory_order_release);
+    m_awaitingConnection.store(false, std::memory_order_release);
     m_active = false;
     m_through.Forget();
     // The process thread has stopped: what it left behind goes.
@@ -321,6 +337,30 @@ void CJackMidiClient::Disconnect()
     m_pendingCount = 0;
     m_queued = 0;
     m_written.store(0, std::memory_order_relaxed);
+}
+
+void CJackMidiClient::StopAwaiting()
+{
+    if (!m_awaitingConnection.exchange(false, std::memory_order_acq_rel) || !m_active) return;
+    // A cycle that saw the wait on may still read the awaited name: the next cycle has not.
+    const auto until = std::chrono::steady_clock::now() + kDrainTimeout;
+    const std::uint64_t cycle = m_cycles.load(std::memory_order_acquire);
+    while (m_cycles.load(std::memory_order_acquire) < cycle + 2 &&
+           std::chrono::steady_clock::now() < until && IsUsable())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool CJackMidiClient::OutCarries()
+{
+    if (!m_awaitingConnection.load(std::memory_order_acquire)) return true;
+    // The graph this cycle runs: JACK's own server reads it without waiting on this thread.
+    if (jack_port_connected_to(m_port, m_destination.data()) <= 0) {
+        m_carryingCycles = 0;
+        return false;
+    }
+    if (++m_carryingCycles < kCarryingCycles) return false;
+    m_awaitingConnection.store(false, std::memory_order_release);
+    return true;
 }
 
 bool CJackMidiClient::Usable()
@@ -446,16 +486,33 @@ int CJackMidiClient::SendAtFrameTime(const unsigned char* bytes, std::size_t len
                                      std::int64_t frameNs)
 {
     if (length == 0 || length > 3 || frameNs < 0) return 1;
-    // The nearest frame: frameNs x rate / 10^9, in two parts so that nothing overflows.
-    const std::int64_t rate = m_rate;
-    const std::int64_t frame = frameNs / kNsPerSecond * rate +
-                               (frameNs % kNsPerSecond * rate + kNsPerSecond / 2) / kNsPerSecond;
     Event event;
-    event.due = static_cast<std::uint64_t>(frame);
+    event.due = static_cast<std::uint64_t>(FrameOfFrameTime(frameNs));
     event.kind = kAtFrame;
     event.length = static_cast<std::uint8_t>(length);
     std::memcpy(event.bytes, bytes, length);
     return Queue(event);
+}
+
+std::int64_t CJackMidiClient::FrameOfFrameTime(std::int64_t frameNs) const
+{
+    // The nearest frame: frameNs x rate / 10^9, in two parts so that nothing overflows.
+    const std::int64_t rate = m_rate;
+    return frameNs / kNsPerSecond * rate +
+           (frameNs % kNsPerSecond * rate + kNsPerSecond / 2) / kNsPerSecond;
+}
+
+std::int64_t CJackMidiClient::FrameOfInstant(TimePoint due)
+{
+    if (m_lastFrame < 0) {
+        std::int64_t frameNs = 0;
+        double pace = 1.0;
+        if (!FrameTime(frameNs, pace)) return -1;
+    }
+    if (!Usable()) return -1;
+    const jack_nframes_t frame = jack_time_to_frames(m_client, JackTime(due));
+    return std::max<std::int64_t>(
+        0, m_lastFrame + static_cast<std::int32_t>(frame - static_cast<std::uint32_t>(m_lastFrame)));
 }
 
 std::int64_t CJackMidiClient::FrameNsOf(std::uint32_t frame) const
@@ -536,25 +593,33 @@ int CJackMidiClient::Process(std::uint32_t frames)
 {
     void* buffer = jack_port_get_buffer(m_port, frames);
     jack_midi_clear_buffer(buffer);
-    if (CJackAudioSource* audio = m_audio.load(std::memory_order_acquire)) {
-        auto* left = static_cast<float*>(jack_port_get_buffer(m_audioPorts[0], frames));
-        auto* right = static_cast<float*>(jack_port_get_buffer(m_audioPorts[1], frames));
-        const CJackCycle cycle(m_client, jack_last_frame_time(m_client));
-        audio->RenderCycle(left, right, frames, cycle);
-    }
-    m_cycles.fetch_add(1, std::memory_order_release);
+    CJackAudioSource* audio = m_audio.load(std::memory_order_acquire);
+    // Until the connection carries, what comes in is handed over unplayed on `out` (the user's
+    // side sends it, after what it sent before), and what is queued stays.
+    const bool carrying = OutCarries();
     void* input = jack_port_get_buffer(m_inPort, frames);
     const bool through = jack_midi_get_event_count(input) > 0 || m_through.ReleaseRequested();
+    jack_nframes_t start = jack_last_frame_time(m_client);
+    m_throughCount = m_throughWritten = m_liveCount = 0;
+    if (through) {
+        // What came in first: the synth plays it in this cycle, on its frame.
+        jack_time_t now = 0, next = 0;
+        float period = 0;
+        if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0)
+            start = jack_last_frame_time(m_client);
+        TakeThrough(frames, start, now, next, audio,
+                    carrying && m_outConnected.load(std::memory_order_acquire));
+    }
+    if (audio) {
+        auto* left = static_cast<float*>(jack_port_get_buffer(m_audioPorts[0], frames));
+        auto* right = static_cast<float*>(jack_port_get_buffer(m_audioPorts[1], frames));
+        audio->RenderCycle(left, right, frames, CJackCycle(start), m_live.data(), m_liveCount);
+    }
+    m_cycles.fetch_add(1, std::memory_order_release);
     // Idle, as most cycles are: nothing held, nothing queued, nothing came in.
     if (!through && m_pendingCount == 0 && jack_ringbuffer_read_space(m_queue) < sizeof(Event))
         return 0;
-    jack_nframes_t start = 0;
-    jack_time_t now = 0, next = 0;
-    float period = 0;
-    if (jack_get_cycle_times(m_client, &start, &now, &next, &period) != 0)
-        start = jack_last_frame_time(m_client);
-    m_throughCount = m_throughWritten = 0;
-    if (through) TakeThrough(frames, start, now, next);
+    if (!carrying) return 0;
 
     // Take in what was queued, keeping the held messages in order of their due instants.
     std::uint64_t done = 0;
@@ -563,18 +628,27 @@ int CJackMidiClient::Process(std::uint32_t frames)
            jack_ringbuffer_read(m_queue, reinterpret_cast<char*>(&event), sizeof event) ==
                sizeof event) {
         if (event.kind == kDrop) {
-            const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingCount);
             // What is due by the drop's own instant stays: a timed message by its instant, one
-            // on a frame by the frame that instant falls on.
+            // on a frame by the frame that instant falls on. It stays on its frame, ahead of
+            // whatever is sent after the drop.
             const std::uint64_t cut = event.due;
             const jack_nframes_t cutFrame = jack_time_to_frames(m_client, cut);
-            const auto kept = std::remove_if(m_pending.begin(), end, [cut, cutFrame](const Event& e) {
-                if (!Scheduled(e)) return false;
-                if (e.kind == kAtFrame) return static_cast<std::int32_t>(e.frame - cutFrame) > 0;
-                return e.due > cut;
-            });
-            done += 1 + static_cast<std::uint64_t>(end - kept);
-            m_pendingCount = static_cast<std::size_t>(kept - m_pending.begin());
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < m_pendingCount; ++i) {
+                Event e = m_pending[i];
+                if (Scheduled(e)) {
+                    if (e.kind == kMessage) {
+                        if (e.due > cut) continue;
+                        e.frame = jack_time_to_frames(m_client, e.due);
+                    } else if (static_cast<std::int32_t>(e.frame - cutFrame) > 0) {
+                        continue;
+                    }
+                    e.kind = kKept;
+                }
+                m_pending[kept++] = e;
+            }
+            done += 1 + static_cast<std::uint64_t>(m_pendingCount - kept);
+            m_pendingCount = kept;
             continue;
         }
         // The frame it falls on, for the order: a due instant of JACK's clock is placed by the
@@ -601,7 +675,7 @@ int CJackMidiClient::Process(std::uint32_t frames)
         jack_nframes_t offset = 0;
         if (Scheduled(e)) {
             const jack_nframes_t frame =
-                e.kind == kAtFrame ? e.frame : jack_time_to_frames(m_client, e.due);
+                e.kind == kMessage ? jack_time_to_frames(m_client, e.due) : e.frame;
             const auto ahead = static_cast<std::int32_t>(frame - start);
             if (ahead >= static_cast<std::int32_t>(frames)) break;
             offset = ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0;
@@ -623,19 +697,25 @@ int CJackMidiClient::Process(std::uint32_t frames)
 }
 
 void CJackMidiClient::TakeThrough(std::uint32_t frames, std::uint32_t start,
-                                  std::uint64_t startUs, std::uint64_t endUs)
+                                  std::uint64_t startUs, std::uint64_t endUs,
+                                  const CJackAudioSource* audio, bool toOut)
 {
     void* input = jack_port_get_buffer(m_inPort, frames);
-    const bool played = m_outConnected.load(std::memory_order_acquire);
     bool handed = false;
     std::uint32_t time = 0;
+    auto keep = [&time](std::vector<JackCycleMessage>& list, std::size_t& count,
+                        const std::uint8_t* bytes, std::size_t length) {
+        if (count >= list.size()) return;
+        JackCycleMessage& t = list[count++];
+        t.offset = time;
+        t.length = static_cast<std::uint8_t>(length);
+        std::memcpy(t.bytes, bytes, length);
+    };
     auto pass = [&](const std::uint8_t* bytes, std::size_t length) {
-        if (played && m_throughCount < m_throughOut.size()) {
-            ThroughEvent& t = m_throughOut[m_throughCount++];
-            t.offset = time;
-            t.length = static_cast<std::uint8_t>(length);
-            std::memcpy(t.bytes, bytes, length);
-        }
+        const bool toAudio = audio && audio->PlaysLive(bytes, length);
+        const bool played = toOut || toAudio;
+        if (toOut) keep(m_throughOut, m_throughCount, bytes, length);
+        if (toAudio) keep(m_live, m_liveCount, bytes, length);
         Incoming in;
         in.frame = start + time;
         // The frame's time as this cycle sees it: a later cycle would place it by its own
@@ -667,7 +747,7 @@ void CJackMidiClient::TakeThrough(std::uint32_t frames, std::uint32_t start,
 void CJackMidiClient::WriteThrough(void* buffer, std::uint32_t offset)
 {
     for (; m_throughWritten < m_throughCount; ++m_throughWritten) {
-        const ThroughEvent& t = m_throughOut[m_throughWritten];
+        const JackCycleMessage& t = m_throughOut[m_throughWritten];
         if (t.offset > offset) break;
         jack_midi_event_write(buffer, t.offset, t.bytes, t.length);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,26 +14,41 @@
 struct _jack_client;
 struct _jack_port;
 
-// Where a JACK instant falls in the cycle being processed.
+// The cycle being processed: where a frame of the server's timeline falls in it.
 class CJackCycle {
 public:
-    CJackCycle(_jack_client* client, std::uint32_t start) : m_client(client), m_start(start) {}
-    // The frame of the cycle, counted from its first, on which an instant of JACK's clock (in
-    // microseconds) falls: negative when it has passed, the cycle's length or more when it is
-    // still to come.
-    std::int64_t FrameOf(std::uint64_t jackUs) const;
+    explicit CJackCycle(std::uint32_t start) : m_start(start) {}
+    // The frame of the cycle, counted from its first, on which a frame of the server's timeline
+    // (counted on as CJackMidiClient::FrameTime counts) falls: negative when it has passed, the
+    // cycle's length or more when it is still to come.
+    std::int64_t OffsetOf(std::int64_t frame) const
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(frame) - m_start);
+    }
 
 private:
-    _jack_client* m_client;
     std::uint32_t m_start;
+};
+
+// A message that came in at `in` in this cycle, on a frame offset of it.
+struct JackCycleMessage {
+    std::uint32_t offset = 0;
+    std::uint8_t length = 0;
+    std::uint8_t bytes[3] = {};
 };
 
 // Audio rendered in the client's own process callback: the built-in synthesizer through JACK.
 // Called on the process thread only, which it must not keep waiting.
 class CJackAudioSource {
 public:
+    // Whether the source plays a message that came in at `in` in the cycle it came in (it is
+    // then among RenderCycle's live messages); one it does not play goes to the user's side,
+    // which sends it.
+    virtual bool PlaysLive(const std::uint8_t* bytes, std::size_t length) const = 0;
+    // Renders the cycle, with the messages it plays live, in order of their offsets.
     virtual void RenderCycle(float* left, float* right, std::uint32_t frames,
-                             const CJackCycle& cycle) = 0;
+                             const CJackCycle& cycle, const JackCycleMessage* live,
+                             std::size_t liveCount) = 0;
 
 protected:
     ~CJackAudioSource() = default;
@@ -44,8 +60,13 @@ protected:
 // "right", connected to the server's playback ports, and renders the synth in its own cycle.
 // Messages reach the process thread through a lock-free ring buffer; a message sent at once
 // goes out at the start of the next cycle, a scheduled one on the frame where it falls due.
+// A new connection of `out` carries nothing until the graph that a cycle runs holds it, which
+// comes after jack_connect returns (a cycle later on JACK's own server, once the link is set up
+// on PipeWire's): until the graph has held it for two cycles in a row, what is sent waits in
+// the queue, and goes out in order then.
 // What comes in at `in` is played through in the process callback: on `out` in the same cycle
-// at the same frame while `out` is connected, and handed to the user's side (with its frame)
+// at the same frame while `out` is connected, or by the synth in the cycle that renders it, on
+// its frame, while the synth is the device; and handed to the user's side (with its frame)
 // through a second ring buffer, raising a wake descriptor.
 //
 // The process thread neither allocates, locks nor prints. When the server goes away the client
@@ -69,7 +90,8 @@ public:
     // The full names of the server's MIDI input ports ("client:port"), sorted.
     std::vector<std::string> InputPortNames();
 
-    // Activates the client and connects its port to the named port, and only to it.
+    // Activates the client and connects its port to the named port, and only to it. What is
+    // sent from then on waits until the connection carries it.
     bool Connect(const std::string& destination);
     // Lets what is queued go out, then disconnects and deactivates the client.
     void Disconnect();
@@ -95,7 +117,7 @@ public:
         std::uint32_t frame = 0; // the frame it came in on
         std::uint64_t jackUs = 0; // JACK's time of that frame, as its cycle placed it
         std::uint8_t length = 0;
-        std::uint8_t played = 0; // 1 when it went out on `out` already
+        std::uint8_t played = 0; // 1 when it went out on `out`, or to the synth, already
         std::uint8_t bytes[3] = {};
     };
     // Readable while something waits for the user's side: input, or a port came or went.
@@ -128,6 +150,11 @@ public:
     // A frame of the last cycles (the frame an input message came in on) on FrameTime's
     // timeline, counted on from FrameTime's last reading; -1 before the first reading.
     std::int64_t FrameNsOf(std::uint32_t frame) const;
+    // The frame, counted on as FrameTime counts, nearest a reading of FrameTime's clock.
+    std::int64_t FrameOfFrameTime(std::int64_t frameNs) const;
+    // The frame, counted on as FrameTime counts, on which an instant of the steady clock falls
+    // (as SendAt places it); -1 when the client is not usable.
+    std::int64_t FrameOfInstant(TimePoint due);
     // Drops every scheduled message that has not gone out yet; later sends are not touched.
     int DropScheduled();
 
@@ -154,7 +181,7 @@ public:
     struct Event {
         std::uint64_t due = 0; // JACK microseconds (0 goes out at once), or the frame
         // 0 message, 1 drop the scheduled ones due after its due (JACK microseconds), 2 message
-        // on a frame
+        // on a frame, 3 a scheduled message a drop kept (on its frame)
         std::uint8_t kind = 0;
         std::uint8_t length = 0;
         std::uint8_t bytes[3] = {};
@@ -171,10 +198,17 @@ private:
     int Queue(Event event);
     // Reads `in`, plays it through and hands it over; what goes to `out` waits in m_through*.
     // start: the cycle's first frame; startUs, endUs: JACK's time of it and of the next cycle.
+    // audio: the source rendered in this cycle, or null; toOut: what comes in goes out on `out`
+    // too.
     void TakeThrough(std::uint32_t frames, std::uint32_t start, std::uint64_t startUs,
-                     std::uint64_t endUs);
+                     std::uint64_t endUs, const CJackAudioSource* audio, bool toOut);
     // Writes the played-through messages that fall on frames up to offset.
     void WriteThrough(void* buffer, std::uint32_t offset);
+    // On the process thread: whether `out` carries what it writes in this cycle. While a new
+    // connection is awaited, the graph must have held it for this cycle and the one before.
+    bool OutCarries();
+    // Ends the wait for a connection; the process thread has left the awaited name on return.
+    void StopAwaiting();
     // An instant of the steady clock in JACK microseconds.
     std::int64_t ToJackTime(TimePoint due);
 
@@ -203,20 +237,26 @@ private:
     _jack_port* m_inPort = nullptr;
     bool m_inputOpen = false;
     std::atomic<bool> m_outConnected{false}; // `out` goes to a device: input plays through on it
+    // `out`'s connection is not known to carry yet; the port it goes to, by its full name
+    // (written only while no wait is on); the cycles in a row whose graph held it (process
+    // thread). While the wait is on, the process thread asks the graph every cycle, which on
+    // PipeWire's JACK takes its client's lock for a moment: only in the first cycles of a
+    // connection.
+    std::atomic<bool> m_awaitingConnection{false};
+    std::array<char, 512> m_destination{};
+    int m_carryingCycles = 0;
     CMidiThrough m_through;
     jack_ringbuffer_t* m_incoming = nullptr;
     std::atomic<std::uint64_t> m_incomingLost{0};
     std::atomic<bool> m_portsChanged{false};
     int m_wakeFd = -1;
-    // The played-through messages of this cycle, kept by the process thread until written.
-    struct ThroughEvent {
-        std::uint32_t offset = 0;
-        std::uint8_t length = 0;
-        std::uint8_t bytes[3] = {};
-    };
-    std::vector<ThroughEvent> m_throughOut;
+    // The played-through messages of this cycle, kept by the process thread until written to
+    // `out` or rendered by the audio source.
+    std::vector<JackCycleMessage> m_throughOut;
     std::size_t m_throughCount = 0;
     std::size_t m_throughWritten = 0;
+    std::vector<JackCycleMessage> m_live;
+    std::size_t m_liveCount = 0;
 
     // Scheduled messages taken from the queue and not yet due, sorted by due instant. Only the
     // process thread touches them; the room is reserved when the client opens.

@@ -9,6 +9,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+#include <array>
+
 // One open device: it sends, and it remembers what sounds so that a reset can silence it.
 class CMidiDevice {
 public:
@@ -87,7 +90,9 @@ private:
 };
 
 // The built-in synthesizer through JACK: rendered in the program's own client's cycle, each
-// scheduled message placed on its frame as the client places those of its MIDI port.
+// scheduled message placed on its frame as the client places those of its MIDI port. Its
+// clock is the server's frames, as a JACK port's is, so the transport schedules on them; and
+// what comes in at the client's input plays in the cycle it came in, on its frame.
 class CJackSynthDevice final : public CMidiDevice, private CJackAudioSource {
 public:
     CJackSynthDevice(std::unique_ptr<CFluidSynth> synth, CJackMidiClient& client)
@@ -96,8 +101,10 @@ public:
     }
     ~CJackSynthDevice() override
     {
-        m_client.DetachAudio();
+        // What the input holds ends on the synth (the client's next cycles serve that) before
+        // the synth stops rendering.
         m_client.Disconnect();
+        m_client.DetachAudio();
         m_client.CloseUnlessInput();
     }
     bool Start() { return m_client.AttachAudio(*this); }
@@ -108,29 +115,55 @@ public:
     {
         return m_synth->PrepareProgram(channel, program, bankMsb);
     }
+    bool ReadTime(CMidiBackend::DeviceTime& time) override
+    {
+        return m_client.FrameTime(time.ns, time.pace);
+    }
 
 protected:
     int Deliver(std::uint32_t message) override { return m_synth->Send(message); }
     int DeliverAt(std::uint32_t message, std::chrono::steady_clock::time_point due) override
     {
-        return m_synth->SendOnTimeline(message, static_cast<std::int64_t>(m_client.JackTime(due)));
+        const std::int64_t frame = m_client.FrameOfInstant(due);
+        return frame < 0 ? m_synth->Send(message) : m_synth->SendOnTimeline(message, frame);
+    }
+    int DeliverAtDeviceTime(std::uint32_t message, std::int64_t dueNs) override
+    {
+        return dueNs < 0 ? m_synth->Send(message)
+                         : m_synth->SendOnTimeline(message, m_client.FrameOfFrameTime(dueNs));
     }
 
 private:
-    void RenderCycle(float* left, float* right, std::uint32_t frames,
-                     const CJackCycle& cycle) override
+    static std::uint32_t Pack(const JackCycleMessage& m)
     {
+        return PackShortMessage(m.bytes[0], m.length > 1 ? m.bytes[1] : 0,
+                                m.length > 2 ? m.bytes[2] : 0);
+    }
+    bool PlaysLive(const std::uint8_t* bytes, std::size_t length) const override
+    {
+        JackCycleMessage m;
+        m.length = static_cast<std::uint8_t>(std::min<std::size_t>(length, 3));
+        std::copy(bytes, bytes + m.length, m.bytes);
+        return m.length > 0 && CFluidSynth::PlaysInRendering(Pack(m));
+    }
+    void RenderCycle(float* left, float* right, std::uint32_t frames, const CJackCycle& cycle,
+                     const JackCycleMessage* live, std::size_t liveCount) override
+    {
+        const std::size_t count = std::min(liveCount, m_live.size());
+        for (std::size_t i = 0; i < count; ++i)
+            m_live[i] = {live[i].offset, Pack(live[i])};
         m_synth->RenderCycle(
             left, right, static_cast<int>(frames),
             [](const void* context, std::int64_t due) {
-                return static_cast<const CJackCycle*>(context)->FrameOf(
-                    static_cast<std::uint64_t>(due));
+                return static_cast<const CJackCycle*>(context)->OffsetOf(due);
             },
-            &cycle);
+            &cycle, m_live.data(), count);
     }
 
     std::unique_ptr<CFluidSynth> m_synth;
     CJackMidiClient& m_client;
+    // The live messages of a cycle, as the synth takes them (the process thread's own).
+    std::array<CSynthSchedule::Live, 2048> m_live{};
 };
 
 // Unpacks a short message into its bytes; 0 when its status byte is no message.

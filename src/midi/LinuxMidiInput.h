@@ -13,7 +13,8 @@ class RtMidiIn;
 // The MIDI input on Linux: the JACK port `in` of the program's JACK client ("Plinkor:in"), and,
 // where the ALSA sequencer exists, an ALSA input port "Plinkor" through RtMidi. A message that
 // comes in at JACK is played through in the process callback; one from ALSA (and one from
-// JACK while the device is not a JACK port) goes to the window, which sends it.
+// JACK while the device is neither a JACK port nor the synth through JACK) goes to the
+// window, which sends it.
 class CLinuxMidiInput final : public CMidiInput {
 public:
     // jack: the program's one JACK client, or null without JACK; alsa: whether to try ALSA.

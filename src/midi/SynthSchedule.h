@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -16,10 +18,18 @@
 // and sample n is due n / rate later. With an audio driver that instant is found from the times
 // its callbacks come (the earliest of them over the last second or so); offline, it is set.
 // Rendered inside another program's cycle (a JACK client's), the instants are that program's
-// own (PushOnTimeline) and it places them in each cycle (ProcessCycle).
+// own (PushOnTimeline: its frames) and it places them in each cycle (ProcessCycle), which also
+// plays the messages that came in during the cycle, on their frames.
 class CSynthSchedule {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
+
+    // A message the rendering side has in hand for the cycle it renders: played on a frame
+    // offset of that cycle, not queued.
+    struct Live {
+        std::uint32_t offset = 0;
+        std::uint32_t message = 0;
+    };
 
     explicit CSynthSchedule(double sampleRate) : m_rate(sampleRate) {}
 
@@ -43,8 +53,12 @@ public:
     void Process(int frames, const TimePoint* now, Render&& render, Apply&& apply);
     // The same in a cycle whose caller places each instant pushed with PushOnTimeline:
     // offsetOf(due) is the frame of the cycle on which it falls (negative when it is late).
+    // The live messages, in order of their offsets, are applied on their offsets among the
+    // scheduled ones (after those due on the same frame); they never wait for the next
+    // rendering.
     template <typename OffsetOf, typename Render, typename Apply>
-    void ProcessCycle(int frames, OffsetOf&& offsetOf, Render&& render, Apply&& apply);
+    void ProcessCycle(int frames, OffsetOf&& offsetOf, Render&& render, Apply&& apply,
+                      const Live* live = nullptr, std::size_t liveCount = 0);
 
 private:
     struct Event {
@@ -89,31 +103,51 @@ void CSynthSchedule::Process(int frames, const TimePoint* now, Render&& render, 
 }
 
 template <typename OffsetOf, typename Render, typename Apply>
-void CSynthSchedule::ProcessCycle(int frames, OffsetOf&& offsetOf, Render&& render, Apply&& apply)
+void CSynthSchedule::ProcessCycle(int frames, OffsetOf&& offsetOf, Render&& render, Apply&& apply,
+                                  const Live* live, std::size_t liveCount)
 {
     TakeQueued();
-    int done = 0;
-    std::size_t applied = 0;
-    while (applied < m_pendingCount) {
-        const Event& event = m_pending[applied];
-        const std::int64_t at = event.kind == Event::kNow ? 0 : offsetOf(event.dueNs);
-        if (at >= frames) break;
-        if (at > done) {
-            render(done, static_cast<int>(at) - done);
-            done = static_cast<int>(at);
-        }
-        if constexpr (std::is_same_v<decltype(apply(event.message)), bool>) {
-            if (!apply(event.message)) break;
+    const auto applied = [&apply](std::uint32_t message) {
+        if constexpr (std::is_same_v<decltype(apply(message)), bool>) {
+            return apply(message);
         } else {
-            apply(event.message);
+            apply(message);
+            return true;
         }
-        ++applied;
+    };
+    std::int64_t done = 0;
+    std::size_t taken = 0, played = 0;
+    bool waiting = false; // a scheduled message waits for the next rendering, with those after
+    for (;;) {
+        std::int64_t scheduledAt = frames; // none in this cycle
+        if (!waiting && taken < m_pendingCount) {
+            const Event& event = m_pending[taken];
+            scheduledAt = std::min<std::int64_t>(
+                frames, event.kind == Event::kNow ? 0 : offsetOf(event.dueNs));
+        }
+        const bool liveNext =
+            played < liveCount && (scheduledAt >= frames ||
+                                   static_cast<std::int64_t>(live[played].offset) < scheduledAt);
+        if (!liveNext && scheduledAt >= frames) break;
+        const std::int64_t at =
+            liveNext ? std::min<std::int64_t>(live[played].offset, frames) : scheduledAt;
+        if (at > done) {
+            render(static_cast<int>(done), static_cast<int>(at - done));
+            done = at;
+        }
+        if (liveNext) {
+            applied(live[played++].message);
+        } else if (applied(m_pending[taken].message)) {
+            ++taken;
+        } else {
+            waiting = true;
+        }
     }
-    if (applied > 0) {
-        for (std::size_t i = applied; i < m_pendingCount; ++i)
-            m_pending[i - applied] = m_pending[i];
-        m_pendingCount -= applied;
+    if (taken > 0) {
+        for (std::size_t i = taken; i < m_pendingCount; ++i)
+            m_pending[i - taken] = m_pending[i];
+        m_pendingCount -= taken;
     }
-    if (done < frames) render(done, frames - done);
+    if (done < frames) render(static_cast<int>(done), frames - static_cast<int>(done));
     m_rendered += frames;
 }

@@ -99,7 +99,8 @@ bool CKeyboardPlayer::KeyUnderPopup(const KeyMessage& message)
 KeyOutcome CKeyboardPlayer::Press(int keyCode, std::int16_t* heldNote)
 {
     const PlayingKey* key = FindPlayingKey(keyCode);
-    // The note goes out first; the flags and the picture follow.
+    // The note goes out first; the flags and the picture follow. A note the port did not take
+    // is not held, so that no release goes out for it.
     const int note = PlayNote(key->baseNote, 1);
     if (heldNote) {
         *heldNote = static_cast<std::int16_t>(note);
@@ -126,17 +127,17 @@ bool CKeyboardPlayer::Release(int keyCode, std::int16_t& heldNote)
 int CKeyboardPlayer::PlayNote(int baseNote, int press)
 {
     const int note = baseNote + m_voice.keyShift + (2 - m_octave) * 12;
-    SendNote(note, press);
-    return note;
+    return SendNote(note, press) ? note : -1;
 }
 
-void CKeyboardPlayer::SendNote(int note, int press)
+bool CKeyboardPlayer::SendNote(int note, int press)
 {
     m_voice.velocity =
         press ? static_cast<std::int8_t>(m_owner.VelocitySetting() & 0xFF) : std::int8_t{0};
-    m_port.NoteOn(note, m_voice.velocity, m_voice.channel);
+    if (m_port.NoteOn(note, m_voice.velocity, m_voice.channel) != 0) return false;
     m_sink.NoteSent(static_cast<std::uint8_t>(0x90 + m_voice.channel - 1),
                     static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(m_voice.velocity));
+    return true;
 }
 
 void CKeyboardPlayer::ReleaseAll()

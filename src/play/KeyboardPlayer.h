@@ -58,7 +58,8 @@ public:
 
 private:
     // Sends the note of a base note with the key shift and the octave (a release is a note-on
-    // with velocity 0) and hands it to the sink; returns the note.
+    // with velocity 0) and hands it to the sink; returns the note, or -1 when the port did not
+    // take it.
     int PlayNote(int baseNote, int press);
     KeyOutcome Press(int keyCode, std::int16_t* heldNote);
     bool Release(int keyCode, std::int16_t& heldNote);
@@ -66,7 +67,9 @@ private:
     {
         return m_heldNote[static_cast<std::size_t>(keyCode & 0xFF)];
     }
-    void SendNote(int note, int press);
+    // Sends a note (velocity 0 for a release) and, once the port has taken it, hands it to the
+    // sink; false when the port did not take it.
+    bool SendNote(int note, int press);
     KeyOutcome ShiftOctave(int step);
 
     CMidiOut& m_port;

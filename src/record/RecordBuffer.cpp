@@ -1,7 +1,9 @@
 #include "record/RecordBuffer.h"
 
+#include "midi/ShortMessage.h"
 #include "record/SmfWriter.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -35,6 +37,7 @@ void CRecordBuffer::Begin(const RecordSettings& settings, std::int64_t tickZeroC
     m_unsaved = true;
     m_tickZero = tickZeroCounter;
     m_lastTick = 0;
+    m_placedFrom = 0;
 }
 
 void CRecordBuffer::End()
@@ -45,6 +48,12 @@ void CRecordBuffer::End()
 void CRecordBuffer::Append(std::uint32_t delta, std::uint32_t message)
 {
     if (m_count >= kCapacity) return;
+    Store(delta, message);
+    m_placedFrom = m_count;
+}
+
+void CRecordBuffer::Store(std::uint32_t delta, std::uint32_t message)
+{
     RecordedEvent& event = m_events[m_count++];
     event.delta = delta;
     event.status = static_cast<std::uint8_t>(message & 0xFF);
@@ -63,7 +72,44 @@ void CRecordBuffer::RecordAt(std::uint32_t message, std::int64_t counter)
     if (!m_open || m_count >= kCapacity) return;
     const std::uint64_t tick = TicksAt(counter);
     // Only an event stored with an explicit delta can lie ahead of the clock.
-    Append(tick > m_lastTick ? Saturate(tick - m_lastTick) : 0, message);
+    if (tick >= m_lastTick) {
+        Store(Saturate(tick - m_lastTick), message);
+        return;
+    }
+    // Its place is after the last event not later than it, found from the end, where it
+    // nearly always is (a few events back at most); never before an event stored with an
+    // explicit delta.
+    std::uint32_t at = m_count;
+    std::uint64_t before = m_lastTick; // the tick of the event before the place
+    while (at > m_placedFrom && before > tick) {
+        --at;
+        before -= m_events[at].delta;
+    }
+    // Right after an appended event that lies ahead of it, it takes that event's tick.
+    const std::uint32_t delta = before < tick ? Saturate(tick - before) : 0;
+    if (at == m_count) {
+        Store(delta, message);
+        return;
+    }
+    std::copy_backward(m_events.begin() + at, m_events.begin() + m_count,
+                       m_events.begin() + m_count + 1);
+    ++m_count;
+    m_events[at] = RecordedEvent{delta, ShortMessageStatus(message), ShortMessageData1(message),
+                                 ShortMessageData2(message)};
+    m_events[at + 1].delta -= delta;
+}
+
+bool CRecordBuffer::RemoveAtTickZero(std::uint8_t status, std::uint8_t data1)
+{
+    std::uint32_t found = m_count;
+    for (std::uint32_t i = 0; i < m_count && m_events[i].delta == 0; ++i)
+        if (m_events[i].status == status && m_events[i].data1 == data1) found = i;
+    if (found == m_count) return false;
+    // It lies at tick 0 with a delta of 0: the events after it keep theirs.
+    std::copy(m_events.begin() + found + 1, m_events.begin() + m_count, m_events.begin() + found);
+    --m_count;
+    if (found < m_placedFrom) --m_placedFrom;
+    return true;
 }
 
 std::uint32_t CRecordBuffer::ElapsedTicks() const

@@ -40,15 +40,22 @@ public:
 
     // Stores the message (status in bits 0-7, data 1 in 8-15, data 2 in 16-23, bits 24-31
     // ignored) with the given delta at the end of the take. The take's initial events use
-    // this with delta 0. A full buffer drops the event.
+    // this with delta 0. What is recorded afterwards goes after it. A full buffer drops the
+    // event.
     void Append(std::uint32_t delta, std::uint32_t message);
 
     // The recording step: stores the message at the tick of the clock's current reading, with
     // the delta to the previous event. Does nothing unless a take is open; a full buffer
     // drops the event.
     void Record(std::uint32_t message);
-    // The same for a message that happened at the given counter reading of the clock.
+    // The same for a message that happened at the given counter reading of the clock. A
+    // message that happened before the last one stored (another source's, seen late) goes in
+    // at its own tick, after the events already at that tick (one before tick zero at tick 0),
+    // but after any appended with an explicit delta.
     void RecordAt(std::uint32_t message, std::int64_t counter);
+    // Takes out the last event at tick 0 with this status and data 1 (a note that sounded
+    // from the downbeat, found to have ended before it); false when there is none.
+    bool RemoveAtTickZero(std::uint8_t status, std::uint8_t data1);
 
     // Ticks from the take's tick zero to the clock's current reading, at the tempo and
     // resolution of the take (halved with double speed), rounded to the nearest tick;
@@ -71,6 +78,8 @@ public:
 
 private:
     std::uint64_t TicksAt(std::int64_t counter) const;
+    // Stores at the end, with that delta.
+    void Store(std::uint32_t delta, std::uint32_t message);
 
     const CClock& m_clock;
     std::array<RecordedEvent, kCapacity> m_events;
@@ -82,4 +91,7 @@ private:
     std::int64_t m_tickZero = 0;
     // The tick of the last stored event, counted from tick zero.
     std::uint64_t m_lastTick = 0;
+    // The first event that a message recorded late may go before: the events before it were
+    // appended with their delta.
+    std::uint32_t m_placedFrom = 0;
 };

@@ -66,6 +66,7 @@ void CTransport::StartRecording()
         }
         m_beats.Start(m_clock.Counter());
         m_takeNotes.Clear();
+        m_afterDownbeat.clear();
         m_clicks[0] = m_clicks[1] = Click{};
         m_mode = kTransportRecording;
         WakeForNextBeat(kRecordBeatTimer);
@@ -168,6 +169,10 @@ void CTransport::RecordBeat()
         // Keys pressed in the count-in and held into the downbeat sound from its first tick.
         for (std::uint32_t message : m_takeNotes.BeginTake())
             m_buffer.Append(0, message);
+        // What was played after the downbeat and seen before its wake-up.
+        for (const TimedMessage& played : m_afterDownbeat)
+            if (m_takeNotes.Admit(played.message)) m_buffer.RecordAt(played.message, played.counter);
+        m_afterDownbeat.clear();
     }
 }
 
@@ -276,13 +281,40 @@ void CTransport::Record(std::uint8_t status, std::uint8_t data1, std::uint8_t da
 {
     if (m_mode != kTransportRecording) return;
     const std::uint32_t message = PackShortMessage(status, data1, data2);
-    // Nothing goes into a take before its downbeat: the buffer is open only from then on. What
-    // is held then is the take's pickup.
+    // What happened before the downbeat belongs to the count-in, and what is held then is the
+    // take's pickup, whenever the message is seen: the downbeat's wake-up comes ahead of it
+    // (by the lookahead) or late (a busy window), and the input's messages are seen a little
+    // after they came in.
     if (!m_buffer.Open()) {
-        m_takeNotes.CountIn(message);
+        const std::int64_t downbeat =
+            m_beats.Due(m_settings.beatsPerBar + 1, m_settings.tempo, Frequency());
+        if (counter < downbeat)
+            m_takeNotes.CountIn(message);
+        else
+            m_afterDownbeat.push_back({message, counter});
+        return;
+    }
+    if (counter < m_buffer.TickZero()) {
+        RecordLateCountIn(message, counter);
         return;
     }
     if (m_takeNotes.Admit(message)) m_buffer.RecordAt(message, counter);
+}
+
+void CTransport::RecordLateCountIn(std::uint32_t message, std::int64_t counter)
+{
+    // The take has begun: a pickup found now goes in at tick 0, and a note or the pedal let go
+    // before the downbeat is taken out of it again.
+    if (IsSustain(message)) {
+        m_buffer.RemoveAtTickZero(ShortMessageStatus(message), 64);
+        if (IsSustainDown(message)) m_buffer.RecordAt(message, counter);
+    } else if (IsNoteRelease(message)) {
+        if (m_takeNotes.Admit(message))
+            m_buffer.RemoveAtTickZero(static_cast<std::uint8_t>(0x90 | (message & 0x0F)),
+                                      ShortMessageData1(message));
+    } else if (m_takeNotes.Admit(message)) {
+        m_buffer.RecordAt(message, counter);
+    }
 }
 
 void CTransport::EndSoundingClick(std::int64_t now)

@@ -6,6 +6,7 @@
 #include "record/TransportMode.h"
 
 #include <cstdint>
+#include <vector>
 
 class CClock;
 class CRecordBuffer;
@@ -51,10 +52,12 @@ public:
     void OnPlaybackTimer();
 
     // Records a message just sent to the output port: the keys, the volume and pitch-bend
-    // trackbars and the pitch-bend reset hand over each message they have sent. The take
-    // keeps it only while one is being recorded (from its downbeat on, the mode recording);
-    // at any other time the call does nothing. status, data1, data2: the message exactly as
-    // it was sent. counter: the clock's counter reading at which the message happened.
+    // trackbars, the pitch-bend reset and the MIDI input hand over each message they have sent.
+    // The take keeps it only while one is being recorded (from its downbeat on, the mode
+    // recording); at any other time the call does nothing. What happened in the count-in is
+    // the take's pickup when it is held at the downbeat: notes and the sustain pedal. status,
+    // data1, data2: the message exactly as it was sent. counter: the clock's counter reading
+    // at which the message happened, which may lie a little before the call.
     void Record(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t counter);
 
     // How long before its instant a message is handed to the port, in counter units; 0 (the
@@ -91,6 +94,8 @@ private:
     // A clean-up still to come goes out now, before whatever the caller sends next.
     void CompleteCleanup();
     void ToIdle(int timerId);
+    // A message of the count-in seen after the take began.
+    void RecordLateCountIn(std::uint32_t message, std::int64_t counter);
     // The note-off of the click that sounds now, if one does; clicks handed over ahead and
     // dropped never sounded.
     void EndSoundingClick(std::int64_t now);
@@ -113,6 +118,12 @@ private:
     std::int64_t m_cleanupDue = 0;
     // The notes held in the count-in and in the take.
     CTakeNotes m_takeNotes;
+    // What was played after the downbeat's instant and seen before its wake-up began the take.
+    struct TimedMessage {
+        std::uint32_t message = 0;
+        std::int64_t counter = 0;
+    };
+    std::vector<TimedMessage> m_afterDownbeat;
     // The last two clicks handed over, the later one last: their note and due instant.
     struct Click {
         int note = -1;

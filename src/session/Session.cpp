@@ -130,7 +130,9 @@ void CSession::AllNotesOff()
 {
     m_player.AllNotesOff();
     if (!m_input) return;
+    // Its release lets the pedal up too.
     m_input->Release();
+    m_inputPedal.fill(0);
     if (m_inputKeys.Clear(m_keyState)) Changed(SessionChange::kHeldKeys);
 }
 
@@ -145,7 +147,10 @@ void CSession::Record()
     m_transport.SetLookahead(m_transportPort.Lookahead());
     m_transport.StartRecording();
     // What is played from now on belongs to the take, and what was played before it is over.
-    if (m_transport.Mode() == kTransportRecording) m_history.Clear();
+    if (m_transport.Mode() == kTransportRecording) {
+        m_history.Clear();
+        InputPedalIntoCountIn();
+    }
 }
 
 void CSession::Play()

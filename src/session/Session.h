@@ -20,6 +20,7 @@
 #include "session/DeviceClockTimer.h"
 #include "session/SessionResult.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -213,6 +214,8 @@ private:
     void Changed(SessionChange what);
     // The input follows the panel's channel and shift.
     void InputFollowsVoice();
+    // A recording's count-in has begun: the sustain pedal the input holds down is held in it.
+    void InputPedalIntoCountIn();
     // The ports connected to the input by hand are remembered too, and every remembered port
     // is connected.
     void ConnectRemembered();
@@ -255,6 +258,8 @@ private:
     CMidiInput* m_input = nullptr;
     std::vector<std::string> m_rememberedInputs;
     CInputKeys m_inputKeys;
+    // The sustain value the input last sent on each channel (as it went out).
+    std::array<std::uint8_t, 16> m_inputPedal{};
     // What was played outside a take, for the keep command.
     CPlayHistory m_history;
 };

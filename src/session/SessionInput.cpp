@@ -7,6 +7,8 @@
 #include "midi/MidiInput.h"
 #include "midi/ShortMessage.h"
 #include "platform/Clock.h"
+#include "record/TakeNotes.h"
+#include "record/TransportMode.h"
 #include "settings/InputPorts.h"
 #include "settings/SettingsFile.h"
 
@@ -73,9 +75,24 @@ void CSession::InputMessage(const MidiInputMessage& message)
             data2 = 0;
         }
         m_transport.Record(status, ShortMessageData1(message.message), data2, at);
+        // Outside a take it is kept with what the keys played, at the same instant.
+        if (m_transport.Mode() == kTransportIdle)
+            m_history.Add(PackShortMessage(status, ShortMessageData1(message.message), data2), at,
+                          VoiceForTake());
+        // The pedal held when a recording starts is held in its count-in.
+        if (IsSustain(message.message)) m_inputPedal[status & 0x0F] = data2;
     }
     if (m_inputKeys.Follow(message.message, m_voice.keyShift, m_octave, m_keyState))
         Changed(SessionChange::kHeldKeys);
+}
+
+void CSession::InputPedalIntoCountIn()
+{
+    const std::int64_t now = m_deviceClock.Counter();
+    for (int channel0 = 0; channel0 < 16; ++channel0)
+        if (m_inputPedal[channel0] >= 64)
+            m_transport.Record(static_cast<std::uint8_t>(0xB0 | channel0), 64,
+                               m_inputPedal[channel0], now);
 }
 
 void CSession::ReopenInput()
@@ -102,6 +119,7 @@ void CSession::CloseInput()
     // cycle ends them, before the device's own reset.
     m_input->Release();
     m_inputKeys.Clear(m_keyState);
+    m_inputPedal.fill(0);
     m_input->Close();
     m_input = nullptr;
 }

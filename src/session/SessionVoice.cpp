@@ -12,6 +12,7 @@ SessionResult CSession::ChooseDevice(int position)
     const bool opened = m_midiOut.Open(m_deviceIndex);
     // What the input holds ends, on whichever device is open now.
     if (m_input) m_input->Release();
+    m_inputPedal.fill(0);
     if (!opened) return OpenFailure(m_midiOut.LastOpenResult());
     SendVoice();
     SaveDeviceIndex(m_iniPath, m_deviceIndex);

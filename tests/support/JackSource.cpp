@@ -51,13 +51,6 @@ bool CJackSource::ConnectTo(const std::string& destination)
     return result == 0 || result == EEXIST;
 }
 
-long long CJackSource::SentUs(std::uint32_t offset) const
-{
-    const std::uint32_t period = Period();
-    const long long start = m_sentUs.load(), end = m_sentEndUs.load();
-    return period ? start + (end - start) * offset / period : start;
-}
-
 std::uint32_t CJackSource::Period() const
 {
     return m_client ? jack_get_buffer_size(m_client) : 0;
@@ -86,13 +79,6 @@ int CJackSource::Process(std::uint32_t frames)
     if (!hold.owns_lock()) return 0;
     for (const Message& message : m_burst)
         jack_midi_event_write(buffer, message.offset, message.bytes.data(), message.bytes.size());
-    jack_nframes_t start = 0;
-    jack_time_t now = 0, next = 0;
-    float periodUs = 0;
-    if (jack_get_cycle_times(m_client, &start, &now, &next, &periodUs) == 0) {
-        m_sentUs.store(static_cast<long long>(now));
-        m_sentEndUs.store(static_cast<long long>(next));
-    }
     m_sentFrame.store(jack_last_frame_time(m_client));
     m_ready.store(false, std::memory_order_release);
     return 0;

@@ -31,9 +31,6 @@ public:
     // Writes the messages in the next cycle and waits for it; the absolute frame the cycle
     // began on, or -1 when the cycle did not come within two seconds.
     long long SendInOneCycle(const std::vector<Message>& messages);
-    // JACK's time, in microseconds, of a frame offset in the cycle that SendInOneCycle last
-    // wrote in, as that cycle placed it.
-    long long SentUs(std::uint32_t offset) const;
     // The server's period in frames.
     std::uint32_t Period() const;
 
@@ -47,6 +44,4 @@ private:
     std::vector<Message> m_burst;
     std::atomic<bool> m_ready{false};
     std::atomic<long long> m_sentFrame{-1};
-    std::atomic<long long> m_sentUs{0};     // the cycle's start, JACK microseconds
-    std::atomic<long long> m_sentEndUs{0};  // the next cycle's
 };
