@@ -12,6 +12,7 @@
 #include "record/SmfWriter.h"
 #include "support/ChildProcess.h"
 #include "support/JackServer.h"
+#include "support/InputTake.h"
 #include "support/JackSource.h"
 #include "support/MessageRecorder.h"
 #include "support/RunUntil.h"
@@ -222,57 +223,9 @@ TEST_F(JackMidiInputWindowTest, ATakeRecordsTheInputsNotesAtTheFramesTheyCameIn)
     program.dlg.OnRecord();
     ASSERT_TRUE(RunUntil([&] { return program.dlg.Take().Recorded(); }, 5000));
     RunUntil([] { return false; }, 100);
-    // The window is kept busy after each: it sees every message some 80 ms late.
-    std::vector<long long> sentFrames;
-    for (const std::vector<CJackSource::Message>& burst :
-         std::vector<std::vector<CJackSource::Message>>{{{10, {0x90, 60, 100}}},
-                                                        {{200, {0x90, 64, 90}}},
-                                                        {{77, {0xE0, 0, 0x50}}, {99, {0x80, 60, 0}}},
-                                                        {{3, {0x80, 64, 0}}}}) {
-        const long long start = m_source.SendInOneCycle(burst);
-        ASSERT_GE(start, 0);
-        for (const CJackSource::Message& m : burst)
-            sentFrames.push_back(start + m.offset);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        RunUntil([] { return false; }, 30);
-    }
+    const std::vector<long long> sentFrames = SendInputBursts(m_source);
     program.dlg.OnStop();
-
-    // The take as saved, read back by mido: the input's events after the voice it begins with,
-    // each with its tick from the take's start.
-    const std::string path = m_dir.File("take.mid");
-    ASSERT_TRUE(SaveSmf(path, program.dlg.Take()));
-    CChildProcess mido;
-    ASSERT_TRUE(mido.Start({"/usr/bin/python3", "-c",
-                            "import mido, sys\n"
-                            "t = 0\n"
-                            "for m in mido.MidiFile(sys.argv[1]).tracks[0]:\n"
-                            "    t += m.time\n"
-                            "    if m.type == 'note_on':\n"
-                            "        print(t, 'note_on', m.note, m.velocity)\n"
-                            "    if m.type == 'pitchwheel' and t > 0:\n"
-                            "        print(t, 'pitchwheel', m.pitch)\n",
-                            path}));
-    std::vector<std::pair<long long, std::string>> events;
-    std::string line;
-    while (mido.ReadLine(line, std::chrono::seconds(10))) {
-        const std::size_t space = line.find(' ');
-        events.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
-    }
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[0].second, "note_on 60 100");
-    EXPECT_EQ(events[1].second, "note_on 64 90");
-    EXPECT_EQ(events[2].second, "pitchwheel 2048");
-    EXPECT_EQ(events[3].second, "note_on 60 0");
-    EXPECT_EQ(events[4].second, "note_on 64 0");
-    // Each lies from the first as far as its frame lay from the first one's (50 frames a tick;
-    // on JACK's frames, which a busy dummy server lets slip against its own clock's
-    // microseconds): each tick is rounded to the nearest, so the two together are within a tick.
-    for (std::size_t i = 1; i < events.size(); ++i) {
-        const double expected = static_cast<double>(sentFrames[i] - sentFrames[0]) / 50.0;
-        EXPECT_NEAR(static_cast<double>(events[i].first - events[0].first), expected, 1.0)
-            << "event " << i;
-    }
+    ExpectTakeAtInputFrames(program.dlg.Take(), m_dir.File("take.mid"), sentFrames);
     program.Close();
 }
 
