@@ -230,7 +230,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
+    // An asynchronous server, as a desktop's JACK is: start-up needs no frame-exact MIDI, and
+    // on a synchronous one here the program's first client waited out a whole client time-out.
     CJackServer jack;
+    jack.SetSynchronous(false);
     if (!jack.Start()) {
         std::fprintf(stderr, "the JACK dummy server did not start: %s\n", jack.Failure().c_str());
         return 1;
