@@ -258,6 +258,24 @@ TEST_F(JackSchedulingTest, WhatWasDueByAStopGoesOutBeforeTheCleanUpSentAfterIt)
     }
 }
 
+TEST_F(JackSchedulingTest, TheCloseEndsANoteWhoseScheduledEndItDropped)
+{
+    // A note of a take that went out, and its note-off handed over for later, as playback hands
+    // them a lead ahead; then the device closes, as the program does when a signal ends it.
+    // The drop takes the note-off away: the close's reset must end the note itself.
+    ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x90, 50, 100), Clock::now()), 0);
+    ASSERT_EQ(Out().SendShortAt(PackShortMessage(0x80, 50, 0), Clock::now() + std::chrono::seconds(2)),
+              0);
+    Arrival arrival;
+    ASSERT_TRUE(m_sink.NextArrival(arrival, 3000));
+    ASSERT_EQ(arrival.hex, "90 32 64");
+    Out().Close();
+    std::vector<std::string> heard;
+    while (m_sink.NextArrival(arrival, kQuietMs))
+        heard.push_back(arrival.hex);
+    EXPECT_THAT(heard, ::testing::Contains("80 32 00")) << "the note sounds on";
+}
+
 TEST_F(JackSchedulingTest, OneClientListsAndSends)
 {
     EXPECT_THAT(ProgramJackClients(), Optional(ElementsAre("Plinkor")));

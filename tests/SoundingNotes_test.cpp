@@ -29,6 +29,24 @@ TEST(SoundingNotes, ResetTurnsOffExactlyWhatSoundsThenSustainAndAllNotesOff)
     EXPECT_FALSE(notes.Any());
 }
 
+TEST(SoundingNotes, ResetEndsANoteAScheduledMessageTurnedOnThoughItsEndWasScheduledToo)
+{
+    // Playback hands a note and its end over ahead; a drop may take the end away before it is
+    // due, so the reset ends that note too, once. A note only played at once and ended is not.
+    CSoundingNotes notes;
+    notes.FollowScheduled(PackShortMessage(0x91, 50, 100));
+    notes.FollowScheduled(PackShortMessage(0x81, 50, 0));
+    notes.Follow(PackShortMessage(0x90, 60, 100));
+    notes.Follow(PackShortMessage(0x80, 60, 0));
+    EXPECT_FALSE(notes.IsSounding(1, 50));
+
+    std::vector<std::uint32_t> reset = notes.TakeResetMessages();
+    ASSERT_EQ(reset.size(), 1u + 32u);
+    EXPECT_EQ(reset[0], PackShortMessage(0x81, 50, 0));
+    reset = notes.TakeResetMessages();
+    EXPECT_EQ(reset.size(), 32u) << "the reset clears what it ended";
+}
+
 TEST(ShortMessage, WireLengthFollowsTheStatusByte)
 {
     const std::pair<int, int> cases[] = {{0x90, 3}, {0x8F, 3}, {0xB0, 3}, {0xC0, 2}, {0xDF, 2},

@@ -26,13 +26,13 @@ public:
     int SendAt(std::uint32_t message, std::chrono::steady_clock::time_point due)
     {
         const int result = DeliverAt(message, due);
-        if (result == 0) m_sounding.Follow(message);
+        if (result == 0) m_sounding.FollowScheduled(message);
         return result;
     }
     int SendAtDeviceTime(std::uint32_t message, std::int64_t dueNs)
     {
         const int result = DeliverAtDeviceTime(message, dueNs);
-        if (result == 0) m_sounding.Follow(message);
+        if (result == 0) m_sounding.FollowScheduled(message);
         return result;
     }
     // What is scheduled and not yet due goes first, so nothing sounds after the reset.
