@@ -120,14 +120,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return fs::exists(path);
     }
-    std::string Output(const std::vector<std::string>& argv)
+    static std::string Output(const std::vector<std::string>& argv)
     {
-        CChildProcess process;
-        if (!process.Start(argv, {}, true)) return {};
-        std::string all, line;
-        while (process.ReadLine(line, std::chrono::seconds(60)))
-            all += line + "\n";
-        return all;
+        return OutputOf(argv, std::chrono::seconds(60));
     }
     // The sink's lines until one that ends, or none came for the time.
     std::vector<std::string> ReceivedThrough(const std::function<bool(const std::string&)>& last,

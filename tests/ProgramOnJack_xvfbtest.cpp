@@ -25,12 +25,7 @@ constexpr const char* kServerGone =
 // Runs a program to its end and gives back what it printed.
 std::string Output(const std::vector<std::string>& argv)
 {
-    CChildProcess process;
-    if (!process.Start(argv, {}, true)) return {};
-    std::string all, line;
-    while (process.ReadLine(line, std::chrono::seconds(10)))
-        all += line + "\n";
-    return all;
+    return OutputOf(argv, std::chrono::seconds(10));
 }
 
 bool OutConnectedToSink()

@@ -133,3 +133,13 @@ bool CChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeou
         m_pending.append(buffer, static_cast<std::size_t>(n));
     }
 }
+
+std::string OutputOf(const std::vector<std::string>& argv, std::chrono::milliseconds lineTimeout)
+{
+    CChildProcess process;
+    if (!process.Start(argv, {}, true)) return {};
+    std::string all, line;
+    while (process.ReadLine(line, lineTimeout))
+        all += line + "\n";
+    return all;
+}

@@ -38,3 +38,7 @@ private:
     int m_out = -1;
     std::string m_pending;
 };
+
+// Runs a program to its end, its standard error going nowhere, and gives back what it printed;
+// a line that takes longer than lineTimeout to come ends the wait.
+std::string OutputOf(const std::vector<std::string>& argv, std::chrono::milliseconds lineTimeout);
